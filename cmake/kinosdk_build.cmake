@@ -1,0 +1,65 @@
+# Shared build rules: warnings, internal static layers, the three shared libraries, tests.
+
+set(KINOSDK_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
+    -Wno-missing-field-initializers)
+
+function(kinosdk_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:${KINOSDK_WARNINGS}>
+    $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
+  if(NOT WIN32)
+    # A unique symbol pins a shared object in the process; ours must unload on dlclose.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-gnu-unique>)
+  endif()
+endfunction()
+
+# kinosdk_layer(<name> SOURCES ... LIBS ...): the static library of one src/ folder.
+function(kinosdk_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  kinosdk_warnings(${name})
+endfunction()
+
+# kinosdk_shared_library(<name> EXPORTS <file> SOURCES ... LIBS ...): one deliverable.
+# EXPORTS lists the exported C names, one a line; nothing else leaves the library.
+function(kinosdk_shared_library name)
+  cmake_parse_arguments(ARG "" "EXPORTS" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  string(TOUPPER ${name} upper)
+  target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  kinosdk_warnings(${name})
+  set_target_properties(${name} PROPERTIES PREFIX "lib" VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+  if(WIN32)
+    set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_NAME ${name})
+    # Needs no DLL beside it but the system's.
+    target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -static)
+  else()
+    file(STRINGS ${ARG_EXPORTS} names REGEX "^[A-Za-z_]")
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    list(JOIN names ";\n    " joined)
+    file(WRITE ${script} "{\n  global:\n    ${joined};\n  local: *;\n};\n")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script} -Wl,--no-undefined
+      -Wl,--exclude-libs,ALL)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_EXPORTS})
+  endif()
+endfunction()
+
+# kinosdk_test(<name> SOURCES ... LIBS ...): one GoogleTest executable, registered with CTest.
+function(kinosdk_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  kinosdk_warnings(${name})
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -static)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()

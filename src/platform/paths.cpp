@@ -1,0 +1,91 @@
+#include "platform/paths.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/text_encoding.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+namespace KSVodoRoviv::platform {
+
+#if defined(_WIN32)
+namespace {
+std::wstring LocalToWide(const std::string& local) {
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, local.data(), static_cast<int>(local.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_ACP, 0, local.data(), static_cast<int>(local.size()), wide.data(),
+                        size);
+  }
+  return wide;
+}
+}  // namespace
+#endif
+
+std::string Utf8ToLocalPath(const char* utf8) {
+  if (utf8 == nullptr) return {};
+#if defined(_WIN32)
+  const std::wstring wide = Utf8ToWide(utf8);
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string local(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), local.data(), size,
+                        nullptr, nullptr);
+  }
+  return local;
+#else
+  return SanitizeUtf8(utf8);
+#endif
+}
+
+std::string Utf8ToFbxPath(const char* utf8) {
+  if (utf8 == nullptr) return {};
+  return SanitizeUtf8(utf8);
+}
+
+std::string ExecutableFolder() {
+  std::string path;
+#if defined(_WIN32)
+  char buffer[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  path.assign(buffer, length);
+  const std::size_t cut = path.find_last_of("\\/");
+#else
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) return {};
+  path.assign(buffer, static_cast<std::size_t>(length));
+  const std::size_t cut = path.find_last_of('/');
+#endif
+  if (cut == std::string::npos) return {};
+  return path.substr(0, cut + 1);
+}
+
+bool DeleteLocalFile(const std::string& localPath) {
+#if defined(_WIN32)
+  return DeleteFileW(LocalToWide(localPath).c_str()) != 0;
+#else
+  return unlink(localPath.c_str()) == 0;
+#endif
+}
+
+bool ReplaceLocalFile(const std::string& fromLocalPath, const std::string& toLocalPath) {
+#if defined(_WIN32)
+  return MoveFileExW(LocalToWide(fromLocalPath).c_str(), LocalToWide(toLocalPath).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  return std::rename(fromLocalPath.c_str(), toLocalPath.c_str()) == 0;
+#endif
+}
+
+}  // namespace KSVodoRoviv::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace KSVodoRoviv::platform {
+
+// A UTF-8 path in the system's ANSI code page, ready for the narrow file
+// functions. On POSIX systems the code page is UTF-8, so only ill-formed
+// sequences change. Characters the code page cannot hold become its default
+// character; such a file cannot be reached. A null path gives "".
+std::string Utf8ToLocalPath(const char* utf8);
+
+// UTF-8 for the FBX layer: well-formed text comes back unchanged.
+std::string Utf8ToFbxPath(const char* utf8);
+
+// The folder of the host executable, with a trailing separator, in the
+// system code page; "" when it cannot be found.
+std::string ExecutableFolder();
+
+// Deletes a file named in the system code page. Returns whether it is gone.
+bool DeleteLocalFile(const std::string& localPath);
+
+// Renames a file over another one, replacing it. Both named in the system code page.
+bool ReplaceLocalFile(const std::string& fromLocalPath, const std::string& toLocalPath);
+
+}  // namespace KSVodoRoviv::platform
