@@ -41,6 +41,9 @@ inline Quat Conjugate(const Quat& q) { return {q.w, -q.x, -q.y, -q.z}; }
 inline Quat operator+(const Quat& a, const Quat& b) {
   return {a.w + b.w, a.x + b.x, a.y + b.y, a.z + b.z};
 }
+inline Quat operator-(const Quat& a, const Quat& b) {
+  return {a.w - b.w, a.x - b.x, a.y - b.y, a.z - b.z};
+}
 inline Quat operator*(const Quat& q, double s) { return {q.w * s, q.x * s, q.y * s, q.z * s}; }
 inline Quat operator*(double s, const Quat& q) { return {s * q.w, s * q.x, s * q.y, s * q.z}; }
 inline Quat operator/(const Quat& q, double s) { return {q.w / s, q.x / s, q.y / s, q.z / s}; }
