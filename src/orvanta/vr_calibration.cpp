@@ -1,0 +1,206 @@
+#include "orvanta/vr_calibration.h"
+
+#include <cmath>
+#include <span>
+
+namespace KSVodoRoviv::orvanta {
+namespace {
+
+constexpr int kPositionSize = 3;
+constexpr int kQuaternionSize = 4;
+enum Axis { kX = 0, kY = 1, kZ = 2 };
+
+// Two trackers closer than this in both x and y give no direction (metres).
+constexpr double kMinTrackerSpread = 0.001;
+// A second orientation whose every component is smaller than this is absent.
+constexpr double kAbsentBelow = 1e-8;
+// The origin of a single-tracker frame lies this far beside the tracker (metres).
+constexpr double kTrackerToOrigin = 0.2;
+// The origin of a headset frame lies this far ahead of the headset (metres).
+constexpr double kHeadsetToOrigin = 0.5;
+
+struct TrackerSide {
+  double originAlongX;  // from the tracker to the origin, along the frame's x axis
+};
+constexpr std::array<TrackerSide, kSides.size()> kTrackerSides{{
+    {-kTrackerToOrigin},  // right hand: the body's middle lies to its left
+    {kTrackerToOrigin},
+}};
+
+bool IsPresent(const double* quat) {
+  if (quat == nullptr) return false;
+  for (int i = 0; i < kQuaternionSize; ++i) {
+    if (!(std::fabs(quat[i]) < kAbsentBelow)) return true;
+  }
+  return false;
+}
+
+bool HasNeededArrays(const AllVrInput& input) {
+  const bool bothTrackers = input.trackers[0].valid && input.trackers[1].valid;
+  for (const TrackerInput& t : input.trackers) {
+    if (!t.valid) continue;
+    if (t.posA == nullptr || t.quatA == nullptr) return false;
+    if (!bothTrackers && t.posB == nullptr) return false;
+  }
+  const HeadsetInput& h = input.headset;
+  return !h.valid || (h.pos != nullptr && h.quat != nullptr);
+}
+
+// The origin is kept on the floor whatever the devices' heights.
+void PlaceOrigin(VrCalibration& s, const MatFunc& point, bool replaceOrigin) {
+  s.origin = replaceOrigin ? point : s.origin + point;
+  if (s.origin.hasElements()) s.origin[kZ] = 0.0;
+}
+
+DeviceCalibration CalibratedAt(const double* quat) {
+  return {HeadingQuaternion(QuaternionRow(quat)), true};
+}
+
+// The frame's x axis points from the left tracker to the right one.
+void CalibrateFromBothTrackers(VrCalibration& s, const AllVrInput& input) {
+  const TrackerInput& right = input.trackers[Index(Side::Right)];
+  const TrackerInput& left = input.trackers[Index(Side::Left)];
+  const MatFunc rightPos = PositionRow(right.posA), leftPos = PositionRow(left.posA);
+  const MatFunc apart = rightPos - leftPos;
+  const double dx = ElementOrNaN(apart, kX), dy = ElementOrNaN(apart, kY);
+  if (!(std::fabs(dx) > kMinTrackerSpread || std::fabs(dy) > kMinTrackerSpread)) return;
+
+  PlaceOrigin(s, (rightPos + leftPos) * 0.5, input.replaceOrigin);
+  s.rotation = RotationAboutZ(std::atan2(dy, dx));
+  for (Side side : kSides)
+    s.trackers[Index(side)].device = CalibratedAt(input.trackers[Index(side)].quatA);
+}
+
+// The tracker's way from posB to posA is the frame's +y axis.
+void CalibrateFromOneTracker(VrCalibration& s, Side side, const AllVrInput& input) {
+  const TrackerInput& t = input.trackers[Index(side)];
+  const MatFunc pos = PositionRow(t.posA);
+  const MatFunc moved = pos - PositionRow(t.posB);
+  s.rotation = RotationAboutZ(std::atan2(-ElementOrNaN(moved, kX), ElementOrNaN(moved, kY)));
+  const double offset[kPositionSize] = {kTrackerSides[Index(side)].originAlongX, 0.0, 0.0};
+  PlaceOrigin(s, pos + TurnedBy(MatFunc::Row(offset, kPositionSize), s.rotation),
+              input.replaceOrigin);
+  s.trackers[Index(side)].device = CalibratedAt(t.quatA);
+}
+
+// The headset's heading is the frame's; the origin lies ahead of it on its +y axis.
+void CalibrateFromHeadset(VrCalibration& s, const AllVrInput& input) {
+  s.rotation = s.headset.correction;
+  const double ahead[kPositionSize] = {0.0, kHeadsetToOrigin, 0.0};
+  PlaceOrigin(
+      s, PositionRow(input.headset.pos) + TurnedBy(MatFunc::Row(ahead, kPositionSize), s.rotation),
+      input.replaceOrigin);
+}
+
+bool IsFinite(const VrCalibration& s) {
+  const auto deviceFinite = [](const DeviceCalibration& d) {
+    return !d.calibrated || IsWritable(d.correction, kQuaternionSize);
+  };
+  bool finite = IsWritable(s.rotation, kQuaternionSize) && IsWritable(s.origin, kPositionSize) &&
+                deviceFinite(s.headset);
+  for (const TrackerCalibration& t : s.trackers) finite = finite && deviceFinite(t.device);
+  return finite;
+}
+
+const DeviceCalibration& Calibration(const VrCalibration& s, VrDevice device) {
+  switch (device) {
+    case VrDevice::RightTracker:
+      return s.trackers[Index(Side::Right)].device;
+    case VrDevice::LeftTracker:
+      return s.trackers[Index(Side::Left)].device;
+    case VrDevice::Headset:
+      break;
+  }
+  return s.headset;
+}
+
+struct DeviceRequest {
+  VrDevice device;
+  DeviceArrays arrays;
+};
+
+struct FramePose {
+  MatFunc pos;
+  MatFunc quat;
+};
+
+// All requested devices or none: a null array or a result that is not finite
+// leaves every array as it was.
+Outcome TransformDevices(const VrCalibration& s, std::span<const DeviceRequest> requests) {
+  bool anyCalibrated = false;
+  for (const DeviceRequest& r : requests) {
+    if (!Calibration(s, r.device).calibrated) continue;
+    anyCalibrated = true;
+    if (r.arrays.pos == nullptr || r.arrays.quat == nullptr) return Outcome::NullArray;
+  }
+  if (!anyCalibrated) return Outcome::Unchanged;
+
+  std::array<FramePose, 3> results;
+  for (std::size_t i = 0; i < requests.size() && i < results.size(); ++i) {
+    const DeviceCalibration& d = Calibration(s, requests[i].device);
+    if (!d.calibrated) continue;
+    results[i] = {IntoFrame(PositionRow(requests[i].arrays.pos), s.origin, s.rotation),
+                  TurnedBackBy(QuaternionRow(requests[i].arrays.quat), d.correction)};
+    if (!IsWritable(results[i].pos, kPositionSize) || !IsWritable(results[i].quat, kQuaternionSize))
+      return Outcome::NotFinite;
+  }
+  for (std::size_t i = 0; i < requests.size() && i < results.size(); ++i) {
+    if (!Calibration(s, requests[i].device).calibrated) continue;
+    results[i].pos.toDouble(requests[i].arrays.pos, kPositionSize);
+    results[i].quat.toDouble(requests[i].arrays.quat, kQuaternionSize);
+  }
+  return Outcome::Done;
+}
+
+}  // namespace
+
+Outcome CalibrateAllVR(VrCalibration& state, const AllVrInput& input) {
+  if (!HasNeededArrays(input)) return Outcome::NullArray;
+
+  // Worked on a copy, so that a refused calibration leaves the state as it was.
+  VrCalibration next = state;
+  for (Side side : kSides)
+    next.trackers[Index(side)].secondOrientationPresent =
+        IsPresent(input.trackers[Index(side)].quatB);
+  next.headset.calibrated = input.headset.valid;
+  if (input.headset.valid)
+    next.headset.correction = HeadingQuaternion(QuaternionRow(input.headset.quat));
+  for (TrackerCalibration& t : next.trackers) t.device.calibrated = false;
+
+  const bool rightValid = input.trackers[Index(Side::Right)].valid;
+  const bool leftValid = input.trackers[Index(Side::Left)].valid;
+  if (rightValid && leftValid) {
+    CalibrateFromBothTrackers(next, input);
+  } else if (rightValid) {
+    CalibrateFromOneTracker(next, Side::Right, input);
+  } else if (leftValid) {
+    CalibrateFromOneTracker(next, Side::Left, input);
+  }
+
+  // With no second orientation given, the headset sets the frame, over
+  // whatever the trackers set.
+  bool anySecondOrientation = false;
+  for (const TrackerCalibration& t : next.trackers)
+    anySecondOrientation = anySecondOrientation || t.secondOrientationPresent;
+  if (!anySecondOrientation && next.headset.calibrated) CalibrateFromHeadset(next, input);
+
+  if (!IsFinite(next)) return Outcome::NotFinite;
+  state = std::move(next);
+  return Outcome::Done;
+}
+
+Outcome TransformDevice(const VrCalibration& state, VrDevice device, DeviceArrays pose) {
+  const DeviceRequest request{device, pose};
+  return TransformDevices(state, std::span(&request, 1));
+}
+
+Outcome GetAllVRCalibration(const VrCalibration& state, const std::array<DeviceArrays, 3>& poses) {
+  const std::array<DeviceRequest, 3> requests{{
+      {VrDevice::RightTracker, poses[0]},
+      {VrDevice::LeftTracker, poses[1]},
+      {VrDevice::Headset, poses[2]},
+  }};
+  return TransformDevices(state, requests);
+}
+
+}  // namespace KSVodoRoviv::orvanta
