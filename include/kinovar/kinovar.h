@@ -27,13 +27,13 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  if defined(KINOVAR_BUILD)
-#    define KINOVAR_API __declspec(dllexport)
-#  else
-#    define KINOVAR_API __declspec(dllimport)
-#  endif
+#if defined(KINOVAR_BUILD)
+#define KINOVAR_API __declspec(dllexport)
 #else
-#  define KINOVAR_API __attribute__((visibility("default")))
+#define KINOVAR_API __declspec(dllimport)
+#endif
+#else
+#define KINOVAR_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -49,21 +49,23 @@ enum {
 
 /* One frame of the body. */
 typedef struct BodyFrame {
-  double segmentQuat[23][4];   /* absolute orientation of each body segment, w x y z */
-  double storedBlockA[7][3];   /* carried along and stored, never interpreted */
-  double storedBlockB[7][3];   /* carried along and stored, never interpreted */
-  double jointPos[23][3];      /* metres, z up; joint 0 is the root (stored), 1..22 from kinematics */
-  double contactPoints[18][3]; /* metres; right toe 0-3, right ankle 4-8, left toe 9-12, left ankle 13-17 */
+  double segmentQuat[23][4]; /* absolute orientation of each body segment, w x y z */
+  double storedBlockA[7][3]; /* carried along and stored, never interpreted */
+  double storedBlockB[7][3]; /* carried along and stored, never interpreted */
+  double jointPos[23][3];    /* metres, z up; joint 0 is the root (stored), 1..22 from kinematics */
+  double contactPoints[18][3]; /* metres; right toe 0-3, right ankle 4-8, left toe 9-12, left ankle
+                                  13-17 */
   double rootVelocity[3];      /* metres per second */
-  uint32_t supportCode;        /* 0 none, 1 held, 3 right foot, 4 left foot, 5-7 further, 8 take-off, 9 airborne */
-  uint32_t supportSubCode;     /* 2 both feet, 3 right, 4 left, 5-7 further, 9 no contact, 1 held */
-  double rightFootContact;     /* 0.0 or 1.0 */
-  double leftFootContact;      /* 0.0 or 1.0 */
-  uint8_t airborne;            /* set with support codes 8 and 9 */
-  uint8_t extraFlags[3];       /* stored only */
-  double extraVectors[3][3];   /* stored only */
-  double extraQuats[3][4];     /* stored only, w x y z */
-  uint32_t timestamp;          /* milliseconds */
+  uint32_t supportCode;    /* 0 none, 1 held, 3 right foot, 4 left foot, 5-7 further, 8 take-off, 9
+                              airborne */
+  uint32_t supportSubCode; /* 2 both feet, 3 right, 4 left, 5-7 further, 9 no contact, 1 held */
+  double rightFootContact; /* 0.0 or 1.0 */
+  double leftFootContact;  /* 0.0 or 1.0 */
+  uint8_t airborne;        /* set with support codes 8 and 9 */
+  uint8_t extraFlags[3];   /* stored only */
+  double extraVectors[3][3]; /* stored only */
+  double extraQuats[3][4];   /* stored only, w x y z */
+  uint32_t timestamp;        /* milliseconds */
 } BodyFrame;
 
 /* One frame of one hand. */
@@ -71,7 +73,8 @@ typedef struct HandFrame {
   double storedVectorA[3]; /* stored only */
   double storedVectorB[3]; /* stored only */
   double wristPos[3];      /* metres; copied from body joint 18 (right) or 22 (left) */
-  double jointQuat[20][4]; /* w x y z of each hand joint: wrist, thumb 1-3, index, middle, ring, pinky 1-4 */
+  double jointQuat[20][4]; /* w x y z of each hand joint: wrist, thumb 1-3, index, middle, ring,
+                              pinky 1-4 */
   uint8_t handFlag;        /* stored only */
   double extraVector[3];   /* stored only */
   double extraQuat[4];     /* stored only */
@@ -143,9 +146,9 @@ KINOVAR_API void SaveMDMult(MotionData* persons, const char* path, uint32_t coun
 KINOVAR_API void GetLoadMDCount(const char* path, uint32_t* count);
 KINOVAR_API void LoadMD(const char* path, MotionData* md);
 KINOVAR_API void LoadMDMult(const char* path, MotionData* persons);
-KINOVAR_API void WriteMDFileHead(const char* path, double* body, double* rightHand, double* leftHand,
-                                 double frequency, uint8_t bodyFlag, uint8_t rightFlag,
-                                 uint8_t leftFlag, uint8_t faceFlag);
+KINOVAR_API void WriteMDFileHead(const char* path, double* body, double* rightHand,
+                                 double* leftHand, double frequency, uint8_t bodyFlag,
+                                 uint8_t rightFlag, uint8_t leftFlag, uint8_t faceFlag);
 KINOVAR_API void WriteMDFileHeadMult(const char* path, MotionData* persons, double frequency,
                                      uint8_t bodyFlag, uint8_t rightFlag, uint8_t leftFlag,
                                      uint8_t faceFlag, int count);
@@ -160,7 +163,8 @@ KINOVAR_API void SetFrequency(MotionData* md, double frequency);
 KINOVAR_API void CutMD(MotionData* md, int start_num, int end_num);
 KINOVAR_API void ReshapeMDMulti(MotionData* persons, uint32_t count, double frequency);
 KINOVAR_API void InterpolationFrameData(MotionData src, MotionData* dst, uint32_t a, uint32_t b);
-KINOVAR_API void LastAndFirstFrameConnect(MotionData* md, int rotationFrames, int translationFrames);
+KINOVAR_API void LastAndFirstFrameConnect(MotionData* md, int rotationFrames,
+                                          int translationFrames);
 KINOVAR_API void DataRebuild(MotionData* md);
 KINOVAR_API void DataRebuildWithParam(MotionData* md, RebuildParam param);
 KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHand[20][3],
@@ -196,7 +200,8 @@ KINOVAR_API void CancelExportBVH(void);
 KINOVAR_API void GetExportProgressBVH(ExportProgress* out);
 
 /* FBX export */
-KINOVAR_API int ExportFBXSkeleton(const char* path, MotionData* persons, int* count, int writerFormat);
+KINOVAR_API int ExportFBXSkeleton(const char* path, MotionData* persons, int* count,
+                                  int writerFormat);
 KINOVAR_API void ExportFBX(const char* path, MotionData* md, int writerFormat);
 KINOVAR_API void CancelExportFBX(void);
 KINOVAR_API void CancelExportFBXSkeleton(void);

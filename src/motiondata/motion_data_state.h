@@ -11,8 +11,7 @@ namespace KSVodoRoviv {
 
 // The 16 bytes that open every versioned motion-data file.
 inline constexpr std::array<std::uint8_t, 16> kMotionFileSignature = {
-    0xE3, 0xF5, 0x8C, 0x23, 0x26, 0x42, 0xD6, 0x41,
-    0xD0, 0x3E, 0xED, 0x59, 0x32, 0x40, 0x9D, 0x79};
+    0xE3, 0xF5, 0x8C, 0x23, 0x26, 0x42, 0xD6, 0x41, 0xD0, 0x3E, 0xED, 0x59, 0x32, 0x40, 0x9D, 0x79};
 
 inline constexpr std::int32_t kMotionFileWriteVersion = 4;
 // readVersion after a legacy (unsigned) file, and before any file was read.
@@ -58,6 +57,12 @@ class MotionDataState {
   FileWriter streamFile;
   // Body, right hand, left hand, face: non-zero when the part is written.
   std::array<std::uint8_t, kPartCount> partFlags{};
+  // What the open stream's header announced. The stream writes these parts for
+  // this many persons, whatever a save or export does to partFlags meanwhile.
+  std::array<std::uint8_t, kPartCount> streamParts{};
+  std::int32_t streamPersons = 0;
+  // A failing stream prints one error line, not one for every frame.
+  bool streamFailureReported = false;
 
   std::atomic<std::int32_t> csvStage{0};
   std::atomic<float> csvFraction{0.0f};

@@ -47,10 +47,9 @@ bool CopyMotionData(MotionData* dst, const MotionData* src) {
   copy.leftHand = nullptr;
   copy.face = nullptr;
   const std::ptrdiff_t count = FrameCount(*src);
-  const bool ok = Duplicate(src->body, count, copy.body) &&
-                  Duplicate(src->rightHand, count, copy.rightHand) &&
-                  Duplicate(src->leftHand, count, copy.leftHand) &&
-                  Duplicate(src->face, count, copy.face);
+  const bool ok =
+      Duplicate(src->body, count, copy.body) && Duplicate(src->rightHand, count, copy.rightHand) &&
+      Duplicate(src->leftHand, count, copy.leftHand) && Duplicate(src->face, count, copy.face);
   if (!ok) {
     FreeMotionData(&copy);
     return false;

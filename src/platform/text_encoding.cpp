@@ -118,43 +118,49 @@ std::wstring Utf8ToWide(std::string_view utf8) {
 
 std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-#if defined(_WIN32)
-  const std::wstring wide = Utf8ToWide(utf8);
-  const int size = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()), out.data(),
-                        size, nullptr, nullptr);
-  }
-  return out;
-#else
-  (void)kGbkCodePage;
   std::string out;
+#if !defined(_WIN32)
   iconv_t cd = iconv_open("GBK", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) return SanitizeUtf8(utf8);
-  std::string scratch;
+#endif
+  // One code point at a time, so that whatever GBK lacks becomes exactly one '?'.
+  std::string one;
   while (!utf8.empty()) {
     const Decoded d = DecodeOne(utf8);
-    scratch.clear();
-    AppendUtf8(scratch, d.codePoint);
-    char in[4];
-    std::copy(scratch.begin(), scratch.end(), in);
+    utf8.remove_prefix(d.length);
+    if (d.codePoint < 0x80) {
+      out.push_back(static_cast<char>(d.codePoint));
+      continue;
+    }
+    one.clear();
+    AppendUtf8(one, d.codePoint);
     char encoded[8];
-    char* inPtr = in;
-    std::size_t inLeft = scratch.size();
+    std::size_t encodedLength = 0;
+#if defined(_WIN32)
+    const std::wstring wide = Utf8ToWide(one);
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(kGbkCodePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                      encoded, sizeof encoded, nullptr, &usedDefault);
+    if (n > 0 && !usedDefault) encodedLength = static_cast<std::size_t>(n);
+#else
+    char* inPtr = one.data();
+    std::size_t inLeft = one.size();
     char* outPtr = encoded;
     std::size_t outLeft = sizeof encoded;
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) {
+      encodedLength = static_cast<std::size_t>(outPtr - encoded);
+    }
+#endif
+    if (encodedLength == 0) {
       out.push_back('?');
     } else {
-      out.append(encoded, static_cast<std::size_t>(outPtr - encoded));
+      out.append(encoded, encodedLength);
     }
-    utf8.remove_prefix(d.length);
   }
+#if !defined(_WIN32)
   iconv_close(cd);
-  return out;
 #endif
+  return out;
 }
 
 }  // namespace KSVodoRoviv::platform

@@ -7,11 +7,12 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace KSVodoRoviv::platform {
@@ -171,9 +172,9 @@ int UdpSocket::SendTo(const Ipv4Endpoint& to, const uint8_t* data, int length, i
   const int sent = sendto(Native(handle_), reinterpret_cast<const char*>(data), length, 0,
                           reinterpret_cast<const sockaddr*>(&address), sizeof(address));
 #else
-  const int sent = static_cast<int>(sendto(Native(handle_), data, static_cast<size_t>(length),
-                                           MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
-                                           sizeof(address)));
+  const int sent =
+      static_cast<int>(sendto(Native(handle_), data, static_cast<size_t>(length), MSG_NOSIGNAL,
+                              reinterpret_cast<const sockaddr*>(&address), sizeof(address)));
 #endif
   if (sent < 0) {
     *error = LastError();

@@ -49,27 +49,45 @@ std::set<std::string> ListedExports() {
   return names;
 }
 
-#if !defined(_WIN32)
-TEST(KinovarLibrary, ExportsOnlyItsCFunctions) {
-  const std::set<std::string> listed = ListedExports();
-  ASSERT_EQ(listed.size(), 63u);
+// The names in the library's own table of exports.
+std::set<std::string> ExportedNames() {
+  std::set<std::string> names;
+#if defined(_WIN32)
+  HMODULE module = LoadLibraryA(KINOVAR_LIBRARY_FILE);
+  if (module == nullptr) return names;
+  const auto* base = reinterpret_cast<const unsigned char*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+  const auto* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+  for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+    names.insert(reinterpret_cast<const char*>(base + nameOffsets[i]));
+  }
+  FreeLibrary(module);
+#else
   const std::string command =
       std::string("nm -D --defined-only --format=posix ") + KINOVAR_LIBRARY_FILE;
   FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  if (pipe == nullptr) return names;
   char line[512];
-  int exported = 0;
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     std::string symbol(line);
     symbol.resize(symbol.find_first_of(" \n"));
-    EXPECT_TRUE(listed.count(symbol) == 1) << "exports " << symbol;
-    ++exported;
+    names.insert(symbol);
   }
   pclose(pipe);
-  EXPECT_GT(exported, 0);
+#endif
+  return names;
 }
 
-#endif
+TEST(KinovarLibrary, ExportsOnlyItsCFunctions) {
+  const std::set<std::string> listed = ListedExports();
+  ASSERT_EQ(listed.size(), 63u);
+  const std::set<std::string> exported = ExportedNames();
+  EXPECT_FALSE(exported.empty());
+  for (const std::string& name : exported) EXPECT_EQ(listed.count(name), 1u) << "exports " << name;
+}
 
 TEST(KinovarLibrary, RecordCallsRefuseNullRecords) {
   testing::internal::CaptureStdout();
@@ -84,7 +102,8 @@ TEST(KinovarLibrary, DeleteManyAnnouncesTheRelease) {
   testing::internal::CaptureStdout();
   DeleteMDMuti(nullptr, 0);
   // "释放资源完成" in code page 936.
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\xCA\xCD\xB7\xC5\xD7\xCA\xD4\xB4\xCD\xEA\xB3\xC9\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\xCA\xCD\xB7\xC5\xD7\xCA\xD4\xB4\xCD\xEA\xB3\xC9\n");
 }
 
 TEST(KinovarLibrary, ProgressSlotsStartAtZero) {

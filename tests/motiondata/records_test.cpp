@@ -82,7 +82,7 @@ TEST(CopyMotionData, FailedAllocationLeavesTheDestination) {
   MotionData src{};
   src.frameCount = 0x7fffffff;  // far more frames than any machine holds
   HandFrame one{};
-  src.rightHand = &one;         // never read: the allocation fails first
+  src.rightHand = &one;  // never read: the allocation fails first
   MotionData dst{};
   MakeTake(dst, 2, false, false);
   BodyFrame* before = dst.body;

@@ -16,9 +16,9 @@ std::string Printf(double value, int decimals) {
 }
 
 TEST(FormatFixed, MatchesCLocalePrintf) {
-  const double values[] = {0.0,     -0.0,   1.0,        -1.5,     0.125,      2.5,     1e-7,
-                           0.00005, 123.45, -98765.4321, 1e15,    0.1 + 0.2,  1.0 / 3, 0.994999,
-                           0.995,   -0.005, 0.045,       1e300,   1.2345e-300};
+  const double values[] = {0.0,     -0.0,   1.0,         -1.5,  0.125,      2.5,     1e-7,
+                           0.00005, 123.45, -98765.4321, 1e15,  0.1 + 0.2,  1.0 / 3, 0.994999,
+                           0.995,   -0.005, 0.045,       1e300, 1.2345e-300};
   for (const int decimals : {0, 2, 4, 6}) {
     for (const double v : values) {
       EXPECT_EQ(FormatFixed(v, decimals), Printf(v, decimals)) << v << " with " << decimals;

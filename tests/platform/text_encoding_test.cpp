@@ -26,11 +26,11 @@ TEST(TextEncoding, IllFormedUtf8IsReplaced) {
   };
   const Case cases[] = {
       {"abc", "abc"},
-      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},               // well-formed stays
-      {"a\xFFz", "a\xEF\xBF\xBDz"},                  // stray byte
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},       // overlong form
+      {"\xE4\xB8\xAD", "\xE4\xB8\xAD"},                          // well-formed stays
+      {"a\xFFz", "a\xEF\xBF\xBDz"},                              // stray byte
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong form
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xE4\xB8", "\xEF\xBF\xBD"},                   // cut short
+      {"\xE4\xB8", "\xEF\xBF\xBD"},                              // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(SanitizeUtf8(c.in), c.out) << c.in;
   EXPECT_EQ(Utf8ToFbxPath("模型/a.fbx"), "模型/a.fbx");
