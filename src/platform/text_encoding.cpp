@@ -121,6 +121,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
   std::string out;
 #if !defined(_WIN32)
   iconv_t cd = iconv_open("GBK", "UTF-8");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv's own failure value
   if (cd == reinterpret_cast<iconv_t>(-1)) return SanitizeUtf8(utf8);
 #endif
   // One code point at a time, so that whatever GBK lacks becomes exactly one '?'.
