@@ -17,6 +17,10 @@
  * device itself had when it was calibrated, so a device held as it was at
  * calibration reports a yaw of zero.
  *
+ * A heading is taken from a quaternion's yaw in a Z-Y-X (yaw, pitch, roll)
+ * decomposition; a zero quaternion (an orientation that was lost) has a yaw of
+ * zero. A zero quaternion passed to a getter stays zero.
+ *
  * Arrays: "read" arrays are only read; "in place" arrays are read and then
  * overwritten with the result. A call that does not change an array leaves
  * every value of it as it was. A null array never crashes a call: an
@@ -51,8 +55,9 @@ extern "C" {
 /*
  * Fixes the calibrated frame from the poses of up to two hand trackers (r right,
  * l left) and the headset (h). All arrays are read, none is changed. The arrays
- * of a device whose valid flag is false may be null; for a valid tracker PosA,
- * PosB and QuatA must not be null.
+ * of a device whose valid flag is false may be null. A valid tracker needs
+ * PosA and QuatA, and PosB when it is the only valid tracker; a valid headset
+ * needs both of its arrays.
  *
  *   PosA, QuatA  the tracker's pose now (metres; w x y z).
  *   PosB         used by a single-tracker calibration only: an earlier position

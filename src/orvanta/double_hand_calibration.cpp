@@ -5,10 +5,6 @@
 namespace KSVodoRoviv::orvanta {
 namespace {
 
-constexpr int kPositionSize = 3;
-constexpr int kQuaternionSize = 4;
-enum Axis { kX = 0, kY = 1 };
-
 // Two points closer than this in both x and y give no direction (metres).
 // Magnitudes are compared: the direction from b to a may point anywhere.
 constexpr double kMinPointSpread = 0.001;

@@ -5,8 +5,6 @@
 namespace KSVodoRoviv::orvanta {
 namespace {
 
-constexpr int kPositionSize = 3;
-constexpr int kQuaternionSize = 4;
 constexpr RotationOrder kYawPitchRoll = "ZYX";
 
 // Sides of w_matrix_function: the matrix of q (x) p, or of p (x) q.

@@ -6,6 +6,12 @@
 // quaternions 1 x 4 rows (w, x, y, z). A heading is a turn about z alone.
 namespace KSVodoRoviv::orvanta {
 
+inline constexpr int kPositionSize = 3;
+inline constexpr int kQuaternionSize = 4;
+
+// Elements of a position row.
+enum Axis : int { kX = 0, kY = 1, kZ = 2 };
+
 MatFunc IdentityQuaternionRow();
 MatFunc ZeroPositionRow();
 MatFunc PositionRow(const double* xyz);

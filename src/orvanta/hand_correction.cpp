@@ -5,8 +5,6 @@
 namespace KSVodoRoviv::orvanta {
 namespace {
 
-constexpr int kQuaternionSize = 4;
-
 struct HandSide {
   double yawOffset;  // added to the yaw of the second orientation (radians)
 };

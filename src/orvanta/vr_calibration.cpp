@@ -6,10 +6,6 @@
 namespace KSVodoRoviv::orvanta {
 namespace {
 
-constexpr int kPositionSize = 3;
-constexpr int kQuaternionSize = 4;
-enum Axis { kX = 0, kY = 1, kZ = 2 };
-
 // Two trackers closer than this in both x and y give no direction (metres).
 constexpr double kMinTrackerSpread = 0.001;
 // A second orientation whose every component is smaller than this is absent.
