@@ -1,0 +1,153 @@
+#include "reconstruction/foot_plant_ik.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "math/forward_kinematics.h"
+#include "math/rotation.h"
+#include "reconstruction/leg_ik.h"
+#include "reconstruction/synthetic_take.h"
+
+namespace KSVodoRoviv::reconstruction {
+namespace {
+
+using testing::SyntheticTake;
+
+constexpr int kRightThigh = 1, kRightShin = 2, kLeftThigh = 5, kLeftShin = 6;
+
+// Knees a little bent: a straight leg pointing at its target is a dead end for the solver.
+void BendKnees(SyntheticTake& take, int i, double rightThigh) {
+  StoreQuat(AxisRotationY(rightThigh - 0.1), take.frame(i).segmentQuat[kRightThigh]);
+  StoreQuat(AxisRotationY(rightThigh + 0.1), take.frame(i).segmentQuat[kRightShin]);
+  StoreQuat(AxisRotationY(-0.1), take.frame(i).segmentQuat[kLeftThigh]);
+  StoreQuat(AxisRotationY(0.1), take.frame(i).segmentQuat[kLeftShin]);
+}
+
+// Standing still on both feet while the right leg swings about y, so that the stored right
+// foot slides back and forth.
+void SwingRightLeg(SyntheticTake& take) {
+  for (int i = 0; i < take.size(); ++i) {
+    take.SetRoot(i, 0.5, 0.2, 0.95);
+    BendKnees(take, i, 0.08 * std::sin(0.4 * i));
+  }
+  take.Refresh();
+}
+
+PosePoints PoseOf(SyntheticTake& take, int i) {
+  const LegRig rig(take.md().bodyRefPos);
+  PosePoints pose;
+  rig.Pose(take.frame(i), pose);
+  return pose;
+}
+
+TEST(FootPlantIk, OnlyDoubleSupportFramesChange) {
+  SyntheticTake take(12);
+  SwingRightLeg(take);
+  take.SetCodes(std::vector<uint32_t>(12, 4));
+  take.SetSubCodes(std::vector<uint32_t>(12, 4));
+  SyntheticTake before(12);
+  SwingRightLeg(before);
+  before.SetCodes(std::vector<uint32_t>(12, 4));
+  before.SetSubCodes(std::vector<uint32_t>(12, 4));
+  FootPlantIk(take.md(), 0, 11);
+  EXPECT_TRUE(testing::SameBodyFrames(take.md(), before.md()));
+}
+
+TEST(FootPlantIk, LandingFootStaysWhereItStood) {
+  SyntheticTake take(12);
+  SwingRightLeg(take);
+  take.SetCodes(std::vector<uint32_t>(12, 4));
+  take.SetSubCodes(std::vector<uint32_t>(12, 2));
+  const double firstQuat = take.frame(0).segmentQuat[kRightThigh][2];
+  FootPlantIk(take.md(), 0, 11);
+  EXPECT_EQ(take.frame(0).segmentQuat[kRightThigh][2], firstQuat);  // the first frame is kept
+  const PosePoints start = PoseOf(take, 0);
+  const FootHeights startHeights = HeightsOf(start, kRightFoot);
+  const Vec3 anchor = AnchorPoint(start, kRightFoot, startHeights);
+  for (int i = 1; i < 12; ++i) {
+    const PosePoints pose = PoseOf(take, i);
+    const Vec3 now = AnchorPoint(pose, kRightFoot, HeightsOf(pose, kRightFoot));
+    EXPECT_NEAR(now.x, anchor.x, 1e-4) << i;
+    EXPECT_NEAR(now.y, anchor.y, 1e-4) << i;
+    // Both feet on one level; the body's own shift is left to the root rebuild.
+    EXPECT_NEAR(HeightsOf(pose, kRightFoot).lowest, HeightsOf(pose, kLeftFoot).lowest, 1e-4) << i;
+  }
+  EXPECT_TRUE(testing::AllFinite(take.md()));
+}
+
+TEST(FootPlantIkGrounded, AnklesReachTheirStoredPositions) {
+  SyntheticTake take(6);
+  SwingRightLeg(take);
+  take.SetCodes({3, 3, 9, 3, 3, 3});
+  std::vector<Vec3> targets;
+  for (int i = 0; i < 6; ++i) {
+    double* ankle = take.frame(i).jointPos[Index(Joint::RightFoot)];
+    ankle[2] += 0.03;  // reachable: the knee bends
+    ankle[0] += 0.02;
+    targets.push_back(LoadVec3(ankle));
+  }
+  const double flightQuat = take.frame(2).segmentQuat[kRightShin][0];
+  FootPlantIkGrounded(take.md(), 0, 5);
+  EXPECT_EQ(take.frame(2).segmentQuat[kRightShin][0], flightQuat);
+  for (const int i : {0, 1, 3, 4, 5}) {
+    const PosePoints pose = PoseOf(take, i);
+    const Vec3 ankle = LoadVec3(pose.joints[Index(Joint::RightFoot)]);
+    EXPECT_NEAR(Length(ankle - targets[i]), 0.0, 1e-4) << i;
+  }
+}
+
+TEST(FootPlantIkSmoothed, SinkingSwingFootIsLifted) {
+  SyntheticTake take(8);
+  for (int i = 0; i < 8; ++i) {
+    BendKnees(take, i, 0.0);
+    // The supporting left leg bends further, lifting its foot above the right one.
+    StoreQuat(AxisRotationY(-0.4), take.frame(i).segmentQuat[kLeftThigh]);
+    StoreQuat(AxisRotationY(0.4), take.frame(i).segmentQuat[kLeftShin]);
+  }
+  take.Refresh();
+  take.SetCodes(std::vector<uint32_t>(8, 4));
+  FootPlantIkSmoothed(take.md(), 5, 7);  // the first frame given is ignored
+  for (int i = 1; i < 8; ++i) {
+    const PosePoints pose = PoseOf(take, i);
+    const double gap = HeightsOf(pose, kLeftFoot).lowest - HeightsOf(pose, kRightFoot).lowest;
+    EXPECT_NEAR(gap, 0.0, 1e-4) << i;
+  }
+  const PosePoints first = PoseOf(take, 0);
+  EXPECT_GT(HeightsOf(first, kLeftFoot).lowest - HeightsOf(first, kRightFoot).lowest, 0.02);
+}
+
+TEST(FootPlantIkSmoothed, TurnLimiterHoldsBackStillFrames) {
+  SyntheticTake take(4);
+  take.SetCodes({3, 3, 3, 3});
+  // Frame 1 arrives turned; frames 2 and 3 arrive exactly as frame 1 did.
+  for (int i = 1; i < 4; ++i) StoreQuat(AxisRotationZ(0.3), take.frame(i).segmentQuat[12]);
+  take.Refresh();
+  FootPlantIkSmoothed(take.md(), 0, 3);
+  for (int i = 2; i < 4; ++i) {
+    const Quat now = LoadQuat(take.frame(i).segmentQuat[12]);
+    const Quat previous = LoadQuat(take.frame(i - 1).segmentQuat[12]);
+    EXPECT_LE(std::acos(std::min(1.0, std::fabs(Dot(now, previous)))), 1e-4 + 1e-9) << i;
+  }
+  // Frame 1 may follow the motion's own turn, but no further.
+  EXPECT_NEAR(take.frame(1).segmentQuat[12][3], std::sin(0.15), 1e-9);
+}
+
+TEST(FootPlantIk, ZeroLengthLegIsLeftAlone) {
+  SyntheticTake take(6);
+  SwingRightLeg(take);
+  std::memcpy(take.md().bodyRefPos[2], take.md().bodyRefPos[3], sizeof(double) * 3);  // no shin
+  take.Refresh();
+  take.SetCodes(std::vector<uint32_t>(6, 4));
+  take.SetSubCodes(std::vector<uint32_t>(6, 2));
+  const double thigh = take.frame(3).segmentQuat[kRightThigh][2];
+  FootPlantIk(take.md(), 0, 5);
+  FootPlantIkGrounded(take.md(), 0, 5);
+  EXPECT_EQ(take.frame(3).segmentQuat[kRightThigh][2], thigh);
+  EXPECT_TRUE(testing::AllFinite(take.md()));
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv::reconstruction
