@@ -1,0 +1,389 @@
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "fbxio/ascii_types.h"
+#include "fbxio/base64.h"
+#include "fbxio/document_io.h"
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '|' || c == '-' || c == '.' || c == '@';
+}
+
+// "Model::Hips" in ASCII is "Hips\0\1Model" in binary.
+std::string AsciiNameToBinary(std::string_view text) {
+  const std::size_t sep = text.find("::");
+  if (sep == std::string_view::npos || !ascii::IsClassTag(text.substr(0, sep))) {
+    return std::string(text);
+  }
+  std::string out(text.substr(sep + 2));
+  out += kNameClassSeparator;
+  out += text.substr(0, sep);
+  return out;
+}
+
+// A number token as it appears in a file, not yet typed.
+struct NumberToken {
+  bool integer = false;
+  std::int64_t i = 0;
+  double d = 0.0;
+};
+
+class AsciiReader {
+ public:
+  AsciiReader(std::span<const std::uint8_t> bytes, const DocumentLimits& limits)
+      : text_(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits_(limits) {}
+
+  bool Read(Document& out, std::string& error) {
+    out.format = DocumentFormat::Ascii;
+    out.nodes.clear();
+    out.version = VersionFromComment();
+    if (!ReadList(out.nodes, "", 0, error)) return false;
+    if (out.nodes.empty()) return Fail(error, "not an FBX file: no records");
+    if (const Node* header = out.Find("FBXHeaderExtension")) {
+      if (const Node* v = header->Child("FBXVersion")) {
+        out.version =
+            static_cast<std::uint32_t>(std::clamp<std::int64_t>(v->First().AsInt(), 0, 1000000));
+      }
+    }
+    if (out.version == 0) return Fail(error, "the file names no FBX version");
+    if (out.version < 7000) {
+      return Fail(error, "FBX version " + std::to_string(out.version) +
+                             " is older than 7.0 and not supported");
+    }
+    if (out.version > 7700) {
+      return Fail(error, "FBX version " + std::to_string(out.version) + " is newer than 7.7");
+    }
+    return true;
+  }
+
+ private:
+  bool Fail(std::string& error, std::string text) const {
+    error = "line " + std::to_string(line_) + ": " + std::move(text);
+    return false;
+  }
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
+
+  void Advance() {
+    if (text_[pos_] == '\n') ++line_;
+    ++pos_;
+  }
+
+  // "; FBX 7.5.0 project file" on the first line.
+  std::uint32_t VersionFromComment() const {
+    const std::string_view head = text_.substr(0, std::min<std::size_t>(text_.size(), 200));
+    const std::size_t at = head.find("FBX ");
+    if (head.empty() || head[0] != ';' || at == std::string_view::npos) return 0;
+    int major = 0, minor = 0;
+    const char* p = head.data() + at + 4;
+    const char* end = head.data() + head.size();
+    auto r = std::from_chars(p, end, major);
+    if (r.ec != std::errc() || r.ptr >= end || *r.ptr != '.') return 0;
+    r = std::from_chars(r.ptr + 1, end, minor);
+    if (r.ec != std::errc() || major < 0 || major > 99 || minor < 0 || minor > 9) return 0;
+    return static_cast<std::uint32_t>(major * 1000 + minor * 100);
+  }
+
+  // Skips blanks and comments; newlines too when `lines` is set.
+  void SkipBlanks(bool lines) {
+    while (!AtEnd()) {
+      const char c = Peek();
+      if (c == ';') {
+        while (!AtEnd() && Peek() != '\n') Advance();
+      } else if (c == ' ' || c == '\t' || c == '\r' || (lines && c == '\n')) {
+        Advance();
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool ReadList(std::vector<Node>& nodes, std::string_view parentName, int depth,
+                std::string& error) {
+    if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
+    while (true) {
+      SkipBlanks(true);
+      if (AtEnd()) {
+        if (depth > 0) return Fail(error, "file ends inside a record");
+        return true;
+      }
+      if (Peek() == '}') {
+        if (depth == 0) return Fail(error, "unmatched '}'");
+        Advance();
+        return true;
+      }
+      Node node;
+      if (!ReadRecord(node, parentName, depth, error)) return false;
+      nodes.push_back(std::move(node));
+    }
+  }
+
+  bool ReadRecord(Node& node, std::string_view parentName, int depth, std::string& error) {
+    const std::size_t start = pos_;
+    while (!AtEnd() && IsNameChar(Peek())) Advance();
+    if (pos_ == start || Peek() != ':') return Fail(error, "expected a record name and ':'");
+    node.name.assign(text_.substr(start, pos_ - start));
+    Advance();
+    std::string propertyType;
+    bool afterComma = false;
+    while (true) {
+      SkipBlanks(afterComma);
+      const char c = Peek();
+      if (AtEnd() || c == '\n' || c == '}') return true;
+      if (c == '{') {
+        Advance();
+        return ReadList(node.children, node.name, depth + 1, error);
+      }
+      if (c == ',') {
+        Advance();
+        afterComma = true;
+        continue;
+      }
+      afterComma = false;
+      if (c == '"') {
+        std::string s;
+        if (!ReadString(s, error)) return false;
+        if (!AddText(node, std::move(s), error)) return false;
+        if (node.name == "P" && node.values.size() == 2) {
+          propertyType.assign(node.values[1].AsText());
+        }
+      } else if (c == '*') {
+        if (!ReadArray(node, error)) return false;
+      } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+        NumberToken n;
+        if (!ReadNumber(n, error)) return false;
+        AddNumber(node, parentName, propertyType, n);
+      } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        const std::size_t wordStart = pos_;
+        while (!AtEnd() && IsNameChar(Peek())) Advance();
+        const std::string_view word = text_.substr(wordStart, pos_ - wordStart);
+        if (word.size() == 1) {
+          node.values.push_back(Value::Char(static_cast<std::uint8_t>(word[0])));
+        } else {
+          node.values.push_back(Value::String(std::string(word)));
+        }
+      } else {
+        return Fail(error, std::string("unexpected character '") + c + "'");
+      }
+    }
+  }
+
+  bool AddText(Node& node, std::string s, std::string& error) {
+    if (ascii::HoldsRawText(node.name)) {
+      std::vector<std::uint8_t> bytes;
+      if (!node.values.empty() && node.values.back().type() == ValueType::Raw) {
+        const std::string_view prior = node.values.back().AsText();
+        bytes.assign(prior.begin(), prior.end());
+        node.values.pop_back();
+      }
+      if (!DecodeBase64(s, bytes)) return Fail(error, "embedded content is not base64");
+      node.values.push_back(Value::Raw(std::move(bytes)));
+      return true;
+    }
+    node.values.push_back(Value::String(AsciiNameToBinary(s)));
+    return true;
+  }
+
+  bool ReadString(std::string& out, std::string& error) {
+    Advance();  // opening quote
+    const std::size_t start = pos_;
+    while (!AtEnd() && Peek() != '"') Advance();
+    if (AtEnd()) return Fail(error, "text runs to the end of the file");
+    const std::string_view raw = text_.substr(start, pos_ - start);
+    Advance();
+    out.clear();
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '&' && raw.substr(i, 6) == "&quot;") {
+        out += '"';
+        i += 5;
+      } else {
+        out += raw[i];
+      }
+    }
+    return true;
+  }
+
+  bool ReadNumber(NumberToken& n, std::string& error) {
+    const std::size_t start = pos_;
+    while (!AtEnd()) {
+      const char c = Peek();
+      if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' ||
+          c == '#' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+        Advance();
+      } else {
+        break;
+      }
+    }
+    return ParseNumber(text_.substr(start, pos_ - start), n) ||
+           Fail(error, "bad number \"" + std::string(text_.substr(start, pos_ - start)) + "\"");
+  }
+
+  static bool ParseNumber(std::string_view token, NumberToken& n) {
+    if (!token.empty() && token[0] == '+') token.remove_prefix(1);
+    const char* begin = token.data();
+    const char* end = begin + token.size();
+    if (token.find_first_of(".eEnNiI#") == std::string_view::npos) {
+      const auto r = std::from_chars(begin, end, n.i);
+      if (r.ec == std::errc() && r.ptr == end) {
+        n.integer = true;
+        return true;
+      }
+    }
+    // Tools on one platform write non-finite values as 1.#INF, -1.#IND and 1.#QNAN.
+    const std::size_t hash = token.find('#');
+    if (hash != std::string_view::npos) {
+      const bool negative = token[0] == '-';
+      const std::string_view kind = token.substr(hash + 1);
+      if (kind.starts_with("INF")) {
+        n.d = negative ? -std::numeric_limits<double>::infinity()
+                       : std::numeric_limits<double>::infinity();
+      } else {
+        n.d = std::numeric_limits<double>::quiet_NaN();
+      }
+      return true;
+    }
+    const auto r = std::from_chars(begin, end, n.d);
+    return r.ec == std::errc() && r.ptr == end;
+  }
+
+  void AddNumber(Node& node, std::string_view parentName, std::string_view propertyType,
+                 const NumberToken& n) {
+    const std::size_t index = node.values.size();
+    if (!n.integer) {
+      const ValueType t = ascii::RealTypeOf(node.name, propertyType);
+      node.values.push_back(t == ValueType::Float32 ? Value::Float32(static_cast<float>(n.d))
+                                                    : Value::Float64(n.d));
+      return;
+    }
+    const bool fits = n.i >= std::numeric_limits<std::int32_t>::min() &&
+                      n.i <= std::numeric_limits<std::int32_t>::max();
+    switch (ascii::IntegerTypeOf(parentName, node.name, propertyType, index, fits)) {
+      case ValueType::Int32:
+        node.values.push_back(Value::Int32(static_cast<std::int32_t>(n.i)));
+        break;
+      case ValueType::Float64:
+        node.values.push_back(Value::Float64(static_cast<double>(n.i)));
+        break;
+      default:
+        node.values.push_back(Value::Int64(n.i));
+        break;
+    }
+  }
+
+  // "*N { a: v, v, ... }"
+  bool ReadArray(Node& node, std::string& error) {
+    Advance();  // '*'
+    NumberToken count;
+    if (!ReadNumber(count, error)) return false;
+    if (!count.integer || count.i < 0) return Fail(error, "bad array length");
+    SkipBlanks(true);
+    if (Peek() != '{') return Fail(error, "expected '{' after an array length");
+    Advance();
+    SkipBlanks(true);
+    std::vector<NumberToken> numbers;
+    const std::size_t declared = static_cast<std::size_t>(count.i);
+    if (declared > limits_.maxArrayBytes / 8) return Fail(error, "array is too large");
+    numbers.reserve(std::min<std::size_t>(declared, text_.size() / 2 + 1));
+    if (Peek() == 'a') {
+      Advance();
+      SkipBlanks(false);
+      if (Peek() != ':') return Fail(error, "expected 'a:' in an array");
+      Advance();
+      while (true) {
+        SkipBlanks(true);
+        if (Peek() == '}' || AtEnd()) break;
+        if (Peek() == ',') {
+          Advance();
+          continue;
+        }
+        NumberToken n;
+        if (!ReadNumber(n, error)) return false;
+        numbers.push_back(n);
+      }
+    }
+    SkipBlanks(true);
+    if (Peek() != '}') return Fail(error, "array is not closed");
+    Advance();
+    if (numbers.size() != declared) {
+      return Fail(error, "array \"" + node.name + "\" declares " + std::to_string(declared) +
+                             " values and holds " + std::to_string(numbers.size()));
+    }
+    bool allIntegers = true, fitsInt32 = true;
+    for (const NumberToken& n : numbers) {
+      allIntegers = allIntegers && n.integer;
+      fitsInt32 = fitsInt32 && n.integer && n.i >= std::numeric_limits<std::int32_t>::min() &&
+                  n.i <= std::numeric_limits<std::int32_t>::max();
+    }
+    const auto asDouble = [](const NumberToken& n) {
+      return n.integer ? static_cast<double>(n.i) : n.d;
+    };
+    const auto asInt = [](const NumberToken& n) -> std::int64_t {
+      if (n.integer) return n.i;
+      return (n.d > -9.2e18 && n.d < 9.2e18) ? static_cast<std::int64_t>(n.d) : 0;
+    };
+    switch (ascii::ArrayTypeOf(node.name, allIntegers, fitsInt32)) {
+      case ValueType::Float32Array: {
+        std::vector<float> v(numbers.size());
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(asDouble(numbers[i]));
+        node.values.push_back(Value::Float32Array(std::move(v)));
+        break;
+      }
+      case ValueType::Int32Array: {
+        std::vector<std::int32_t> v(numbers.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          v[i] = static_cast<std::int32_t>(
+              std::clamp<std::int64_t>(asInt(numbers[i]), std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max()));
+        }
+        node.values.push_back(Value::Int32Array(std::move(v)));
+        break;
+      }
+      case ValueType::CharArray: {
+        std::vector<std::uint8_t> v(numbers.size());
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          v[i] = static_cast<std::uint8_t>(asInt(numbers[i]));
+        }
+        node.values.push_back(Value::CharArray(std::move(v)));
+        break;
+      }
+      case ValueType::Int64Array: {
+        std::vector<std::int64_t> v(numbers.size());
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = asInt(numbers[i]);
+        node.values.push_back(Value::Int64Array(std::move(v)));
+        break;
+      }
+      default: {
+        std::vector<double> v(numbers.size());
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = asDouble(numbers[i]);
+        node.values.push_back(Value::Float64Array(std::move(v)));
+        break;
+      }
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  const DocumentLimits& limits_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+};
+
+}  // namespace
+
+bool ReadAsciiDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
+                       const DocumentLimits& limits) {
+  AsciiReader reader(bytes, limits);
+  return reader.Read(out, error);
+}
+
+}  // namespace KSVodoRoviv::fbx

@@ -1,0 +1,220 @@
+#include <cstring>
+
+#include "fbxio/binary_format.h"
+#include "fbxio/document_io.h"
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+class BinaryReader {
+ public:
+  BinaryReader(std::span<const std::uint8_t> bytes, const DocumentLimits& limits)
+      : bytes_(bytes), limits_(limits) {}
+
+  bool Read(Document& out, std::string& error) {
+    if (bytes_.size() < binary::kHeaderSize ||
+        std::memcmp(bytes_.data(), binary::kMagic.data(), binary::kMagic.size()) != 0) {
+      return Fail(error, "the binary FBX header is damaged");
+    }
+    version_ = Load<std::uint32_t>(binary::kMagic.size());
+    if (version_ < binary::kOldestVersion) {
+      return Fail(error, "FBX version " + std::to_string(version_) +
+                             " is older than 7.0 and not supported");
+    }
+    if (version_ > binary::kNewestVersion) {
+      return Fail(error, "FBX version " + std::to_string(version_) + " is newer than 7.7");
+    }
+    wide_ = version_ >= binary::kFirstWideVersion;
+    out.version = version_;
+    out.format = DocumentFormat::Binary;
+    out.nodes.clear();
+    std::size_t pos = binary::kHeaderSize;
+    const std::size_t headerSize = binary::RecordHeaderSize(version_);
+    while (pos + headerSize <= bytes_.size()) {
+      if (IsNullRecord(pos)) return true;
+      Node node;
+      if (!ReadRecord(pos, bytes_.size(), 1, node, error)) return false;
+      out.nodes.push_back(std::move(node));
+    }
+    // Some writers end the list at the end of the file without a null record.
+    if (out.nodes.empty()) return Fail(error, "file holds no records");
+    return true;
+  }
+
+ private:
+  template <typename T>
+  T Load(std::size_t pos) const {
+    T v;
+    std::memcpy(&v, bytes_.data() + pos, sizeof(T));
+    return v;
+  }
+
+  static bool Fail(std::string& error, std::string text) {
+    error = std::move(text);
+    return false;
+  }
+
+  bool IsNullRecord(std::size_t pos) const {
+    const std::size_t n = binary::RecordHeaderSize(version_);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bytes_[pos + i] != 0) return false;
+    }
+    return true;
+  }
+
+  std::uint64_t LoadOffset(std::size_t& pos) const {
+    std::uint64_t v;
+    if (wide_) {
+      v = Load<std::uint64_t>(pos);
+      pos += 8;
+    } else {
+      v = Load<std::uint32_t>(pos);
+      pos += 4;
+    }
+    return v;
+  }
+
+  // One record starting at pos and ending no later than limit.
+  bool ReadRecord(std::size_t& pos, std::size_t limit, int depth, Node& node, std::string& error) {
+    if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
+    const std::size_t start = pos;
+    const std::size_t headerSize = binary::RecordHeaderSize(version_);
+    if (limit - pos < headerSize) return Fail(error, "record header runs past its parent");
+    std::size_t cursor = pos;
+    const std::uint64_t endOffset = LoadOffset(cursor);
+    const std::uint64_t valueCount = LoadOffset(cursor);
+    const std::uint64_t valueBytes = LoadOffset(cursor);
+    const std::size_t nameLength = bytes_[cursor++];
+    if (endOffset <= start || endOffset > limit) {
+      return Fail(error, "record at byte " + std::to_string(start) + " has a bad end offset");
+    }
+    const std::size_t end = static_cast<std::size_t>(endOffset);
+    if (end - cursor < nameLength) return Fail(error, "record name runs past the record");
+    node.name.assign(reinterpret_cast<const char*>(bytes_.data() + cursor), nameLength);
+    cursor += nameLength;
+    if (valueBytes > end - cursor) return Fail(error, "record values run past the record");
+    const std::size_t valuesEnd = cursor + static_cast<std::size_t>(valueBytes);
+    // Every value takes at least two bytes, which bounds the count.
+    if (valueCount > valueBytes / 2) return Fail(error, "record claims more values than bytes");
+    node.values.reserve(static_cast<std::size_t>(valueCount));
+    for (std::uint64_t i = 0; i < valueCount; ++i) {
+      if (!ReadValue(cursor, valuesEnd, node, error)) {
+        error = "record \"" + node.name + "\": " + error;
+        return false;
+      }
+    }
+    if (cursor != valuesEnd) return Fail(error, "record \"" + node.name + "\" has stray bytes");
+    while (cursor < end) {
+      if (end - cursor >= headerSize && IsNullRecord(cursor)) {
+        cursor += headerSize;
+        if (cursor != end) return Fail(error, "data after the end of a child list");
+        break;
+      }
+      Node child;
+      if (!ReadRecord(cursor, end, depth + 1, child, error)) return false;
+      node.children.push_back(std::move(child));
+    }
+    pos = end;
+    return true;
+  }
+
+  bool ReadValue(std::size_t& cursor, std::size_t end, Node& node, std::string& error) {
+    if (cursor >= end) return Fail(error, "value list ends early");
+    const char code = static_cast<char>(bytes_[cursor++]);
+    const std::size_t left = end - cursor;
+    const auto need = [&](std::size_t n) { return left >= n; };
+    switch (code) {
+      case 'C':
+        if (!need(1)) break;
+        node.values.push_back(Value::Char(bytes_[cursor]));
+        cursor += 1;
+        return true;
+      case 'Y':
+        if (!need(2)) break;
+        node.values.push_back(Value::Int16(Load<std::int16_t>(cursor)));
+        cursor += 2;
+        return true;
+      case 'I':
+        if (!need(4)) break;
+        node.values.push_back(Value::Int32(Load<std::int32_t>(cursor)));
+        cursor += 4;
+        return true;
+      case 'F':
+        if (!need(4)) break;
+        node.values.push_back(Value::Float32(Load<float>(cursor)));
+        cursor += 4;
+        return true;
+      case 'L':
+        if (!need(8)) break;
+        node.values.push_back(Value::Int64(Load<std::int64_t>(cursor)));
+        cursor += 8;
+        return true;
+      case 'D':
+        if (!need(8)) break;
+        node.values.push_back(Value::Float64(Load<double>(cursor)));
+        cursor += 8;
+        return true;
+      case 'S':
+      case 'R': {
+        if (!need(4)) break;
+        const std::uint32_t length = Load<std::uint32_t>(cursor);
+        if (left - 4 < length) break;
+        const auto* p = bytes_.data() + cursor + 4;
+        if (code == 'S') {
+          node.values.push_back(
+              Value::String(std::string(reinterpret_cast<const char*>(p), length)));
+        } else {
+          node.values.push_back(Value::Raw(std::vector<std::uint8_t>(p, p + length)));
+        }
+        cursor += 4 + std::size_t{length};
+        return true;
+      }
+      case 'b':
+      case 'c':
+      case 'i':
+      case 'l':
+      case 'f':
+      case 'd': {
+        if (!need(12)) break;
+        PackedArray packed;
+        packed.count = Load<std::uint32_t>(cursor);
+        packed.encoding = Load<std::uint32_t>(cursor + 4);
+        const std::uint32_t stored = Load<std::uint32_t>(cursor + 8);
+        if (left - 12 < stored) break;
+        const ValueType type = static_cast<ValueType>(code);
+        if (packed.encoding > 1) return Fail(error, "unknown array encoding");
+        if (packed.count > limits_.maxArrayBytes / ArrayElementSize(type)) {
+          return Fail(error, "array is too large");
+        }
+        if (packed.encoding == 0 && std::size_t{packed.count} * ArrayElementSize(type) != stored) {
+          return Fail(error, "array length does not match its element count");
+        }
+        const auto* p = bytes_.data() + cursor + 12;
+        packed.bytes = std::make_shared<const std::vector<std::uint8_t>>(p, p + stored);
+        node.values.push_back(Value::Packed(type, std::move(packed)));
+        cursor += 12 + std::size_t{stored};
+        return true;
+      }
+      default:
+        return Fail(error, std::string("unknown value type code ") +
+                               std::to_string(static_cast<unsigned char>(code)));
+    }
+    return Fail(error, "value runs past the end of its record");
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  const DocumentLimits& limits_;
+  std::uint32_t version_ = 0;
+  bool wide_ = false;
+};
+
+}  // namespace
+
+bool ReadBinaryDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
+                        const DocumentLimits& limits) {
+  BinaryReader reader(bytes, limits);
+  return reader.Read(out, error);
+}
+
+}  // namespace KSVodoRoviv::fbx

@@ -1,0 +1,210 @@
+#include <zlib.h>
+
+#include <cstring>
+#include <limits>
+
+#include "fbxio/binary_format.h"
+#include "fbxio/document_io.h"
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+const Value kVersionValue = Value::Int32(static_cast<std::int32_t>(kWriteVersion));
+
+class BinaryWriter {
+ public:
+  explicit BinaryWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+  bool Write(const Document& doc, std::string& error) {
+    out_.clear();
+    Append(binary::kMagic.data(), binary::kMagic.size());
+    Put<std::uint32_t>(kWriteVersion);
+    // The identity triple goes right after the header extension, as readers expect.
+    bool identityWritten = false;
+    for (const Node& node : doc.nodes) {
+      if (IsIdentityRecord(node.name)) continue;
+      if (!WriteRecord(node, 0, error)) return false;
+      if (node.name == "FBXHeaderExtension") {
+        WriteIdentity();
+        identityWritten = true;
+      }
+    }
+    if (!identityWritten) WriteIdentity();
+    PutNullRecord();
+    WriteFooter();
+    if (out_.size() > std::numeric_limits<std::uint32_t>::max()) {
+      error = "scene is too large for a 7.4 binary file";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool IsIdentityRecord(std::string_view name) {
+    return name == "FileId" || name == "CreationTime" || name == "Creator";
+  }
+
+  void WriteIdentity() {
+    std::string ignored;
+    Node fileId{"FileId", {Value::Raw({binary::kFileId.begin(), binary::kFileId.end()})}, {}};
+    Node time{"CreationTime", {Value::String(std::string(binary::kCreationTime))}, {}};
+    Node creator{"Creator", {Value::String(creator_)}, {}};
+    WriteRecord(fileId, 0, ignored);
+    WriteRecord(time, 0, ignored);
+    WriteRecord(creator, 0, ignored);
+  }
+
+  void WriteFooter() {
+    Append(binary::kFooterId.data(), binary::kFooterId.size());
+    const std::size_t pad = (16 - out_.size() % 16) % 16;
+    out_.insert(out_.end(), pad, 0);
+    Put<std::uint32_t>(0);
+    Put<std::uint32_t>(kWriteVersion);
+    out_.insert(out_.end(), binary::kFooterZeros, 0);
+    Append(binary::kClosingMagic.data(), binary::kClosingMagic.size());
+  }
+
+  template <typename T>
+  void Put(T v) {
+    const std::size_t at = out_.size();
+    out_.resize(at + sizeof(T));
+    std::memcpy(out_.data() + at, &v, sizeof(T));
+  }
+
+  template <typename T>
+  void PutAt(std::size_t at, T v) {
+    std::memcpy(out_.data() + at, &v, sizeof(T));
+  }
+
+  void Append(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    out_.insert(out_.end(), b, b + n);
+  }
+
+  void PutNullRecord() { out_.insert(out_.end(), binary::RecordHeaderSize(kWriteVersion), 0); }
+
+  bool WriteRecord(const Node& node, int depth, std::string& error) {
+    if (node.name.size() > 255) {
+      error = "record name longer than 255 bytes";
+      return false;
+    }
+    const std::size_t start = out_.size();
+    Put<std::uint32_t>(0);  // end offset, patched below
+    Put<std::uint32_t>(static_cast<std::uint32_t>(node.values.size()));
+    Put<std::uint32_t>(0);  // value bytes, patched below
+    out_.push_back(static_cast<std::uint8_t>(node.name.size()));
+    Append(node.name.data(), node.name.size());
+    const std::size_t valuesStart = out_.size();
+    // Whatever version a document was read with, it is written as 7.4.
+    const bool versionRecord = depth == 1 && node.name == "FBXVersion";
+    for (const Value& v : node.values) {
+      if (!WriteValue(versionRecord ? kVersionValue : v, error)) return false;
+    }
+    PutAt<std::uint32_t>(start + 8, static_cast<std::uint32_t>(out_.size() - valuesStart));
+    for (const Node& child : node.children) {
+      if (!WriteRecord(child, depth + 1, error)) return false;
+    }
+    if (!node.children.empty() || node.values.empty() || AlwaysHasChildList(node.name))
+      PutNullRecord();
+    if (out_.size() > std::numeric_limits<std::uint32_t>::max()) {
+      error = "scene is too large for a 7.4 binary file";
+      return false;
+    }
+    PutAt<std::uint32_t>(start, static_cast<std::uint32_t>(out_.size()));
+    return true;
+  }
+
+  bool WriteValue(const Value& v, std::string& error) {
+    out_.push_back(static_cast<std::uint8_t>(v.type()));
+    switch (v.type()) {
+      case ValueType::Bool:
+        out_.push_back(v.RawChar());
+        return true;
+      case ValueType::Int16:
+        Put<std::int16_t>(static_cast<std::int16_t>(v.AsInt()));
+        return true;
+      case ValueType::Int32:
+        Put<std::int32_t>(static_cast<std::int32_t>(v.AsInt()));
+        return true;
+      case ValueType::Int64:
+        Put<std::int64_t>(v.AsInt());
+        return true;
+      case ValueType::Float32:
+        Put<float>(static_cast<float>(v.AsDouble()));
+        return true;
+      case ValueType::Float64:
+        Put<double>(v.AsDouble());
+        return true;
+      case ValueType::String:
+      case ValueType::Raw: {
+        const std::string_view text = v.AsText();
+        Put<std::uint32_t>(static_cast<std::uint32_t>(text.size()));
+        Append(text.data(), text.size());
+        return true;
+      }
+      default:
+        return WriteArray(v, error);
+    }
+  }
+
+  bool WriteArray(const Value& v, std::string& error) {
+    if (const PackedArray* packed = v.packed()) {
+      Put<std::uint32_t>(packed->count);
+      Put<std::uint32_t>(packed->encoding);
+      Put<std::uint32_t>(static_cast<std::uint32_t>(packed->bytes->size()));
+      Append(packed->bytes->data(), packed->bytes->size());
+      return true;
+    }
+    std::vector<std::uint8_t> plain;
+    if (!v.ArrayBytes(plain, &error)) return false;
+    if (v.ArraySize() > std::numeric_limits<std::uint32_t>::max()) {
+      error = "array too large for the file";
+      return false;
+    }
+    Put<std::uint32_t>(static_cast<std::uint32_t>(v.ArraySize()));
+    if (plain.size() < binary::kCompressFromBytes) {
+      Put<std::uint32_t>(0);
+      Put<std::uint32_t>(static_cast<std::uint32_t>(plain.size()));
+      Append(plain.data(), plain.size());
+      return true;
+    }
+    uLongf compressedSize = compressBound(static_cast<uLong>(plain.size()));
+    std::vector<std::uint8_t> compressed(compressedSize);
+    if (compress2(compressed.data(), &compressedSize, plain.data(),
+                  static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+      error = "cannot compress an array";
+      return false;
+    }
+    Put<std::uint32_t>(1);
+    Put<std::uint32_t>(static_cast<std::uint32_t>(compressedSize));
+    Append(compressed.data(), compressedSize);
+    return true;
+  }
+
+  std::vector<std::uint8_t>& out_;
+
+ public:
+  std::string creator_;
+};
+
+std::string CreatorOf(const Document& doc) {
+  if (const Node* creator = doc.Find("Creator")) {
+    if (!creator->First().AsText().empty()) return std::string(creator->First().AsText());
+  }
+  if (const Node* header = doc.Find("FBXHeaderExtension")) {
+    if (const Node* creator = header->Child("Creator"))
+      return std::string(creator->First().AsText());
+  }
+  return "KinoSDK FBX";
+}
+
+}  // namespace
+
+bool WriteBinaryDocument(const Document& doc, std::vector<std::uint8_t>& out, std::string& error) {
+  BinaryWriter writer(out);
+  writer.creator_ = CreatorOf(doc);
+  return writer.Write(doc, error);
+}
+
+}  // namespace KSVodoRoviv::fbx

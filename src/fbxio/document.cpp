@@ -1,0 +1,380 @@
+#include "fbxio/document.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+const Value kEmptyValue;
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+// Deflate cannot shrink data by more than about 1032 to 1; a larger claim is damage,
+// and refusing it keeps a small file from making us allocate gigabytes.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+constexpr std::size_t kDeflateSlack = 1024;
+
+template <typename T>
+void AppendLittleEndian(const std::vector<T>& values, std::vector<std::uint8_t>& out) {
+  out.resize(values.size() * sizeof(T));
+  if (!values.empty()) std::memcpy(out.data(), values.data(), out.size());
+}
+
+template <typename T>
+T LoadLittleEndian(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+template <typename Out>
+void ConvertPlainBytes(ValueType type, const std::vector<std::uint8_t>& bytes, std::size_t count,
+                       std::vector<Out>& out) {
+  out.resize(count);
+  const std::uint8_t* p = bytes.data();
+  for (std::size_t i = 0; i < count; ++i) {
+    switch (type) {
+      case ValueType::Float64Array:
+        out[i] = static_cast<Out>(LoadLittleEndian<double>(p + 8 * i));
+        break;
+      case ValueType::Float32Array:
+        out[i] = static_cast<Out>(LoadLittleEndian<float>(p + 4 * i));
+        break;
+      case ValueType::Int32Array:
+        out[i] = static_cast<Out>(LoadLittleEndian<std::int32_t>(p + 4 * i));
+        break;
+      case ValueType::Int64Array:
+        out[i] = static_cast<Out>(LoadLittleEndian<std::int64_t>(p + 8 * i));
+        break;
+      case ValueType::CharArray:
+        out[i] = static_cast<Out>(p[i]);
+        break;
+      default:
+        out[i] = static_cast<Out>(p[i] != 0 ? 1 : 0);
+        break;
+    }
+  }
+}
+
+template <typename Out, typename In>
+void ConvertVector(const std::vector<In>& in, std::vector<Out>& out) {
+  out.resize(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) out[i] = static_cast<Out>(in[i]);
+}
+
+// Calls `use` with the element vector of a decoded array; anything else is no array.
+template <typename Data, typename Use>
+bool VisitElements(const Data& data, std::string* error, Use&& use) {
+  return std::visit(
+      [&](const auto& d) -> bool {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, PackedArray> || std::is_same_v<T, std::int64_t> ||
+                      std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
+          SetError(error, "value is not an array");
+          return false;
+        } else {
+          use(d);
+          return true;
+        }
+      },
+      data);
+}
+
+}  // namespace
+
+bool AlwaysHasChildList(std::string_view recordName) {
+  return recordName == "AnimationStack" || recordName == "AnimationLayer";
+}
+
+bool IsArrayType(ValueType type) {
+  switch (type) {
+    case ValueType::BoolArray:
+    case ValueType::CharArray:
+    case ValueType::Int32Array:
+    case ValueType::Int64Array:
+    case ValueType::Float32Array:
+    case ValueType::Float64Array:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsKnownType(char code) {
+  switch (code) {
+    case 'C':
+    case 'Y':
+    case 'I':
+    case 'L':
+    case 'F':
+    case 'D':
+    case 'S':
+    case 'R':
+    case 'b':
+    case 'c':
+    case 'i':
+    case 'l':
+    case 'f':
+    case 'd':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t ArrayElementSize(ValueType type) {
+  switch (type) {
+    case ValueType::Int32Array:
+    case ValueType::Float32Array:
+      return 4;
+    case ValueType::Int64Array:
+    case ValueType::Float64Array:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+Value Value::Bool(bool v) { return Value(ValueType::Bool, std::int64_t{v ? 'T' : 'F'}); }
+Value Value::Char(std::uint8_t c) { return Value(ValueType::Bool, std::int64_t{c}); }
+
+std::uint8_t Value::RawChar() const {
+  const auto* i = std::get_if<std::int64_t>(&data_);
+  return i != nullptr ? static_cast<std::uint8_t>(*i) : 0;
+}
+Value Value::Int16(std::int16_t v) { return Value(ValueType::Int16, std::int64_t{v}); }
+Value Value::Int32(std::int32_t v) { return Value(ValueType::Int32, std::int64_t{v}); }
+Value Value::Int64(std::int64_t v) { return Value(ValueType::Int64, v); }
+Value Value::Float32(float v) { return Value(ValueType::Float32, double{v}); }
+Value Value::Float64(double v) { return Value(ValueType::Float64, v); }
+Value Value::String(std::string v) { return Value(ValueType::String, std::move(v)); }
+Value Value::Raw(std::vector<std::uint8_t> v) {
+  return Value(ValueType::Raw, std::string(v.begin(), v.end()));
+}
+Value Value::Float64Array(std::vector<double> v) {
+  return Value(ValueType::Float64Array, std::move(v));
+}
+Value Value::Float32Array(std::vector<float> v) {
+  return Value(ValueType::Float32Array, std::move(v));
+}
+Value Value::Int32Array(std::vector<std::int32_t> v) {
+  return Value(ValueType::Int32Array, std::move(v));
+}
+Value Value::Int64Array(std::vector<std::int64_t> v) {
+  return Value(ValueType::Int64Array, std::move(v));
+}
+Value Value::BoolArray(std::vector<std::uint8_t> v) {
+  return Value(ValueType::BoolArray, std::move(v));
+}
+Value Value::CharArray(std::vector<std::uint8_t> v) {
+  return Value(ValueType::CharArray, std::move(v));
+}
+Value Value::Packed(ValueType type, PackedArray packed) { return Value(type, std::move(packed)); }
+
+bool Value::IsNumber() const {
+  switch (type_) {
+    case ValueType::Bool:
+    case ValueType::Int16:
+    case ValueType::Int32:
+    case ValueType::Int64:
+    case ValueType::Float32:
+    case ValueType::Float64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int64_t Value::AsInt() const {
+  if (const auto* i = std::get_if<std::int64_t>(&data_)) {
+    if (type_ == ValueType::Bool) return (*i != 0 && *i != 'F' && *i != 'N') ? 1 : 0;
+    return *i;
+  }
+  if (const auto* d = std::get_if<double>(&data_)) {
+    // Out-of-range and NaN values would be undefined to convert.
+    if (!(*d > -9.2e18 && *d < 9.2e18)) return 0;
+    return static_cast<std::int64_t>(*d);
+  }
+  return 0;
+}
+
+double Value::AsDouble() const {
+  if (const auto* d = std::get_if<double>(&data_)) return *d;
+  if (std::holds_alternative<std::int64_t>(data_)) return static_cast<double>(AsInt());
+  return 0.0;
+}
+
+std::string_view Value::AsText() const {
+  if (const auto* s = std::get_if<std::string>(&data_)) return *s;
+  return {};
+}
+
+std::size_t Value::ArraySize() const {
+  return std::visit(
+      [](const auto& d) -> std::size_t {
+        using T = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<T, PackedArray>) {
+          return d.count;
+        } else if constexpr (std::is_same_v<T, std::int64_t> || std::is_same_v<T, double> ||
+                             std::is_same_v<T, std::string>) {
+          return 0;
+        } else {
+          return d.size();
+        }
+      },
+      data_);
+}
+
+bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::uint8_t>& out,
+                   std::string* error, std::size_t maxBytes) {
+  const std::size_t elementSize = ArrayElementSize(type);
+  const std::size_t stored = packed.bytes ? packed.bytes->size() : 0;
+  if (packed.count > maxBytes / elementSize) {
+    SetError(error, "array of " + std::to_string(packed.count) + " elements is too large");
+    return false;
+  }
+  const std::size_t plainSize = std::size_t{packed.count} * elementSize;
+  if (packed.encoding == 0) {
+    if (stored != plainSize) {
+      SetError(error, "array length does not match its element count");
+      return false;
+    }
+    out.assign(packed.bytes->begin(), packed.bytes->end());
+    return true;
+  }
+  if (packed.encoding != 1) {
+    SetError(error, "unknown array encoding " + std::to_string(packed.encoding));
+    return false;
+  }
+  if (plainSize > stored * kMaxDeflateRatio + kDeflateSlack) {
+    SetError(error, "compressed array claims more elements than its data can hold");
+    return false;
+  }
+  out.assign(plainSize, 0);
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) {
+    SetError(error, "cannot start decompression");
+    return false;
+  }
+  stream.next_in = const_cast<Bytef*>(packed.bytes->data());
+  stream.avail_in = static_cast<uInt>(stored);
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(plainSize);
+  const int status = inflate(&stream, Z_FINISH);
+  const std::size_t produced = plainSize - stream.avail_out;
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END || produced != plainSize) {
+    SetError(error, status == Z_STREAM_END || status == Z_BUF_ERROR
+                        ? "compressed array does not hold its declared element count"
+                        : "compressed array is damaged");
+    return false;
+  }
+  return true;
+}
+
+bool Value::ArrayBytes(std::vector<std::uint8_t>& out, std::string* error) const {
+  if (const auto* p = std::get_if<PackedArray>(&data_)) return InflatePacked(type_, *p, out, error);
+  return VisitElements(data_, error,
+                       [&](const auto& elements) { AppendLittleEndian(elements, out); });
+}
+
+bool Value::Unpack(std::string* error) {
+  const auto* p = std::get_if<PackedArray>(&data_);
+  if (p == nullptr) return true;
+  std::vector<std::uint8_t> bytes;
+  if (!InflatePacked(type_, *p, bytes, error)) return false;
+  const std::size_t count = p->count;
+  const auto decode = [&](auto elements) {
+    ConvertPlainBytes(type_, bytes, count, elements);
+    data_ = std::move(elements);
+  };
+  switch (type_) {
+    case ValueType::Float64Array:
+      decode(std::vector<double>{});
+      break;
+    case ValueType::Float32Array:
+      decode(std::vector<float>{});
+      break;
+    case ValueType::Int32Array:
+      decode(std::vector<std::int32_t>{});
+      break;
+    case ValueType::Int64Array:
+      decode(std::vector<std::int64_t>{});
+      break;
+    default:
+      data_ = std::move(bytes);
+      break;
+  }
+  return true;
+}
+
+namespace {
+
+template <typename Out, typename Data>
+bool ReadArrayAs(ValueType type, const Data& data, std::vector<Out>& out, std::string* error) {
+  if (const auto* p = std::get_if<PackedArray>(&data)) {
+    std::vector<std::uint8_t> bytes;
+    if (!InflatePacked(type, *p, bytes, error)) return false;
+    ConvertPlainBytes(type, bytes, p->count, out);
+    return true;
+  }
+  return VisitElements(data, error, [&](const auto& elements) { ConvertVector(elements, out); });
+}
+
+}  // namespace
+
+bool Value::ReadDoubles(std::vector<double>& out, std::string* error) const {
+  return ReadArrayAs(type_, data_, out, error);
+}
+bool Value::ReadFloats(std::vector<float>& out, std::string* error) const {
+  return ReadArrayAs(type_, data_, out, error);
+}
+bool Value::ReadInt64s(std::vector<std::int64_t>& out, std::string* error) const {
+  return ReadArrayAs(type_, data_, out, error);
+}
+bool Value::ReadInt32s(std::vector<std::int32_t>& out, std::string* error) const {
+  return ReadArrayAs(type_, data_, out, error);
+}
+
+const Node* Node::Child(std::string_view childName) const {
+  for (const Node& c : children) {
+    if (c.name == childName) return &c;
+  }
+  return nullptr;
+}
+
+Node* Node::Child(std::string_view childName) {
+  for (Node& c : children) {
+    if (c.name == childName) return &c;
+  }
+  return nullptr;
+}
+
+Node& Node::AddChild(std::string childName) {
+  Node& c = children.emplace_back();
+  c.name = std::move(childName);
+  return c;
+}
+
+const Value& Node::First() const { return values.empty() ? kEmptyValue : values.front(); }
+
+const Node* Document::Find(std::string_view name) const {
+  for (const Node& n : nodes) {
+    if (n.name == name) return &n;
+  }
+  return nullptr;
+}
+
+Node* Document::Find(std::string_view name) {
+  for (Node& n : nodes) {
+    if (n.name == name) return &n;
+  }
+  return nullptr;
+}
+
+}  // namespace KSVodoRoviv::fbx

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The FBX document: a tree of named records, each with a list of typed values.
+// It knows nothing of what the records mean; the scene layer reads them.
+namespace KSVodoRoviv::fbx {
+
+// The type codes of the binary form; the ASCII form infers them.
+enum class ValueType : char {
+  Bool = 'C',
+  Int16 = 'Y',
+  Int32 = 'I',
+  Int64 = 'L',
+  Float32 = 'F',
+  Float64 = 'D',
+  String = 'S',
+  Raw = 'R',
+  BoolArray = 'b',
+  CharArray = 'c',  // bytes, as some tools store images
+  Int32Array = 'i',
+  Int64Array = 'l',
+  Float32Array = 'f',
+  Float64Array = 'd',
+};
+
+bool IsArrayType(ValueType type);
+bool IsKnownType(char code);
+// Bytes of one element of an array type (bool arrays: 1).
+std::size_t ArrayElementSize(ValueType type);
+
+// How the binary form stored an array; kept until someone reads the values, so
+// that arrays nobody looks at travel from file to file untouched.
+struct PackedArray {
+  std::uint32_t count = 0;
+  std::uint32_t encoding = 0;  // 0 plain little-endian, 1 zlib
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
+// Upper bounds for what a file may make us allocate.
+struct DocumentLimits {
+  std::size_t maxArrayBytes = std::size_t{1} << 30;  // one decoded array
+  int maxDepth = 64;                                 // record nesting
+};
+
+class Value {
+ public:
+  Value() = default;
+  static Value Bool(bool v);          // stored as the character 'T' or 'F', as tools do
+  static Value Char(std::uint8_t c);  // a 'C' value exactly as a file stored it
+  static Value Int16(std::int16_t v);
+  static Value Int32(std::int32_t v);
+  static Value Int64(std::int64_t v);
+  static Value Float32(float v);
+  static Value Float64(double v);
+  static Value String(std::string v);
+  static Value Raw(std::vector<std::uint8_t> v);
+  static Value Float64Array(std::vector<double> v);
+  static Value Float32Array(std::vector<float> v);
+  static Value Int32Array(std::vector<std::int32_t> v);
+  static Value Int64Array(std::vector<std::int64_t> v);
+  static Value BoolArray(std::vector<std::uint8_t> v);
+  static Value CharArray(std::vector<std::uint8_t> v);
+  static Value Packed(ValueType type, PackedArray packed);
+
+  ValueType type() const { return type_; }
+  bool IsArray() const { return IsArrayType(type_); }
+  bool IsNumber() const;
+  bool IsText() const { return type_ == ValueType::String || type_ == ValueType::Raw; }
+
+  // Scalars, converted between the number types; text and arrays read as 0.
+  // A 'C' value reads as 0 or 1: zero and the characters 'F' and 'N' are false.
+  bool AsBool() const { return AsInt() != 0; }
+  // The stored byte of a 'C' value.
+  std::uint8_t RawChar() const;
+  std::int64_t AsInt() const;
+  double AsDouble() const;
+  // String and raw bytes; anything else reads as "".
+  std::string_view AsText() const;
+
+  // Number of array elements (0 for scalars), without decoding.
+  std::size_t ArraySize() const;
+  bool IsPacked() const { return std::holds_alternative<PackedArray>(data_); }
+  const PackedArray* packed() const { return std::get_if<PackedArray>(&data_); }
+
+  // Array elements converted to the requested type. False, with a reason, when
+  // the value is not an array or its stored bytes are damaged.
+  bool ReadDoubles(std::vector<double>& out, std::string* error = nullptr) const;
+  bool ReadFloats(std::vector<float>& out, std::string* error = nullptr) const;
+  bool ReadInt64s(std::vector<std::int64_t>& out, std::string* error = nullptr) const;
+  bool ReadInt32s(std::vector<std::int32_t>& out, std::string* error = nullptr) const;
+
+  // Decodes a packed array in place (the value then holds its elements).
+  bool Unpack(std::string* error = nullptr);
+
+  // Plain little-endian bytes of an array's elements (decoding when packed).
+  bool ArrayBytes(std::vector<std::uint8_t>& out, std::string* error = nullptr) const;
+
+ private:
+  using Data = std::variant<std::int64_t, double, std::string, std::vector<double>,
+                            std::vector<float>, std::vector<std::int32_t>,
+                            std::vector<std::int64_t>, std::vector<std::uint8_t>, PackedArray>;
+  Value(ValueType type, Data data) : type_(type), data_(std::move(data)) {}
+
+  ValueType type_ = ValueType::Int32;
+  Data data_ = std::int64_t{0};
+};
+
+// Inflates a packed array into its plain bytes, checking the declared length.
+bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::uint8_t>& out,
+                   std::string* error, std::size_t maxBytes = DocumentLimits{}.maxArrayBytes);
+
+struct Node {
+  std::string name;
+  std::vector<Value> values;
+  std::vector<Node> children;
+
+  const Node* Child(std::string_view childName) const;
+  Node* Child(std::string_view childName);
+  Node& AddChild(std::string childName);
+  // The first value, or a default one when there is none.
+  const Value& First() const;
+};
+
+enum class DocumentFormat { Binary, Ascii };
+
+struct Document {
+  std::uint32_t version = 7400;  // 7100 .. 7700
+  DocumentFormat format = DocumentFormat::Binary;
+  std::vector<Node> nodes;
+
+  const Node* Find(std::string_view name) const;
+  Node* Find(std::string_view name);
+};
+
+// Records that readers expect to carry a (possibly empty) child list, in
+// either form, even when they have no children.
+bool AlwaysHasChildList(std::string_view recordName);
+
+// The separator between an object's name and its class in binary names
+// ("Hips\0\1Model"); the ASCII form writes "Model::Hips" instead.
+inline constexpr std::string_view kNameClassSeparator{"\0\1", 2};
+
+}  // namespace KSVodoRoviv::fbx

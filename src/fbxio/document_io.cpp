@@ -1,0 +1,143 @@
+#include "fbxio/document_io.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <system_error>
+
+#include "fbxio/binary_format.h"
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+// Paths are UTF-8 on every platform; the path type widens them where the system needs it.
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool IsProtected(const Document& doc) {
+  const Node* header = doc.Find("FBXHeaderExtension");
+  const Node* encryption = header != nullptr ? header->Child("EncryptionType") : nullptr;
+  return encryption != nullptr && encryption->First().AsInt() != 0;
+}
+
+std::atomic<unsigned> gTemporaryCounter{0};
+
+}  // namespace
+
+bool ReadDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
+                  const DocumentLimits& limits) {
+  try {
+    const bool binaryForm = bytes.size() >= binary::kMagic.size() &&
+                            std::memcmp(bytes.data(), binary::kMagic.data(), 18) == 0;
+    const bool ok = binaryForm ? ReadBinaryDocument(bytes, out, error, limits)
+                               : ReadAsciiDocument(bytes, out, error, limits);
+    if (!ok) return false;
+    if (IsProtected(out)) {
+      error = "password-protected FBX files are not supported";
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while reading the file";
+    return false;
+  } catch (const std::length_error&) {
+    error = "file asks for more memory than can be had";
+    return false;
+  }
+}
+
+bool ReadFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& out,
+                   std::string& error) try {
+  std::error_code ec;
+  const std::filesystem::path path = PathOf(utf8Path);
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    error = "cannot open \"" + utf8Path + "\"";
+    return false;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = "cannot open \"" + utf8Path + "\"";
+    return false;
+  }
+  try {
+    out.resize(static_cast<std::size_t>(size));
+  } catch (const std::exception&) {
+    error = "file is too large to read";
+    return false;
+  }
+  file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (static_cast<std::size_t>(file.gcount()) != out.size()) {
+    error = "cannot read \"" + utf8Path + "\"";
+    return false;
+  }
+  return true;
+} catch (const std::exception&) {
+  error = "cannot open \"" + utf8Path + "\"";
+  return false;
+}
+
+bool LoadDocumentFile(const std::string& utf8Path, Document& out, std::string& error,
+                      const DocumentLimits& limits) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(utf8Path, bytes, error)) return false;
+  return ReadDocument(bytes, out, error, limits);
+}
+
+bool SaveDocumentFile(const Document& doc, const std::string& utf8Path, DocumentFormat format,
+                      std::string& error) {
+  try {
+    std::vector<std::uint8_t> binaryBytes;
+    std::string asciiText;
+    const char* data = nullptr;
+    std::size_t size = 0;
+    if (format == DocumentFormat::Binary) {
+      if (!WriteBinaryDocument(doc, binaryBytes, error)) return false;
+      data = reinterpret_cast<const char*>(binaryBytes.data());
+      size = binaryBytes.size();
+    } else {
+      if (!WriteAsciiDocument(doc, asciiText, error)) return false;
+      data = asciiText.data();
+      size = asciiText.size();
+    }
+    const std::filesystem::path target = PathOf(utf8Path);
+    std::filesystem::path temporary = target;
+    temporary += ".part" + std::to_string(gTemporaryCounter.fetch_add(1));
+    {
+      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        error = "cannot create \"" + utf8Path + "\"";
+        return false;
+      }
+      file.write(data, static_cast<std::streamsize>(size));
+      file.close();
+      if (!file) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        error = "cannot write \"" + utf8Path + "\"";
+        return false;
+      }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      error = "cannot replace \"" + utf8Path + "\"";
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while writing the file";
+    return false;
+  } catch (const std::exception&) {
+    error = "cannot write \"" + utf8Path + "\"";
+    return false;
+  }
+}
+
+}  // namespace KSVodoRoviv::fbx

@@ -1,0 +1,28 @@
+// Loads an FBX file and writes it again, in the binary or the ASCII form:
+//   fbx_resave <in.fbx> <out.fbx> binary|ascii
+// The outside-reader checks compare what other programs see in both files.
+#include <cstdio>
+#include <string>
+
+#include "fbxio/document_io.h"
+
+int main(int argc, char** argv) {
+  using namespace KSVodoRoviv::fbx;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: fbx_resave <in.fbx> <out.fbx> binary|ascii\n");
+    return 2;
+  }
+  Document doc;
+  std::string error;
+  if (!LoadDocumentFile(argv[1], doc, error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  const DocumentFormat format =
+      std::string(argv[3]) == "ascii" ? DocumentFormat::Ascii : DocumentFormat::Binary;
+  if (!SaveDocumentFile(doc, argv[2], format, error)) {
+    std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace KSVodoRoviv::fbx::testing {
+
+// FBX files saved by animation tools, with the world matrices an independent
+// reader computed for them. CI sets KINOSDK_FBX_SAMPLES; without it the cases
+// that need them are skipped and say so.
+inline std::string SampleFolder() {
+  const char* folder = std::getenv("KINOSDK_FBX_SAMPLES");
+  return folder != nullptr ? std::string(folder) : std::string();
+}
+
+// Debian's assimp-testmodels.
+inline std::string AssimpModelFolder() {
+  const std::string folder = "/usr/share/assimp/models/FBX";
+  return std::filesystem::is_directory(folder) ? folder : std::string();
+}
+
+// The .fbx files of a folder (not recursive), sorted.
+inline std::vector<std::string> FbxFilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  if (folder.empty()) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string ext = entry.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (entry.is_regular_file() && ext == ".fbx") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+inline std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("kv_fbxio_" + name)).string();
+}
+
+}  // namespace KSVodoRoviv::fbx::testing
