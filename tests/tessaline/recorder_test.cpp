@@ -1,0 +1,134 @@
+#include "tessaline/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "doc_client/kraw_reader.h"
+#include "test_files.h"
+
+// Counts the allocations of threads that ask for it.
+namespace {
+thread_local bool gCountAllocations = false;
+std::atomic<int> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (gCountAllocations) gAllocations.fetch_add(1);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace KSVodoRoviv {
+namespace {
+
+struct Tpose {
+  double body[23][3] = {};
+  double right[20][3] = {};
+  double left[20][3] = {};
+};
+
+struct Blocks {
+  kraw::BodyBlock body;
+  kraw::HandBlock right;
+  kraw::HandBlock left;
+  kraw::ExtraBlock extra;
+  explicit Blocks(uint32_t frame) {
+    body.frameIndex = right.frameIndex = left.frameIndex = extra.frameIndex = frame;
+    body.battery = 1.0;
+    body.rootPosition[0] = frame * 0.001;
+    right.quaternions[0][0] = 1.0;
+    extra.faceValues[0] = static_cast<int32_t>(frame);
+  }
+};
+
+TEST(Recorder, WritesEveryFrameFedBetweenStartAndEndInOrder) {
+  const ScratchFolder folder("recorder_order");
+  DataRecordOn recorder;
+  const Tpose t;
+  recorder.TakeFrame(Blocks(1).body, Blocks(1).right, Blocks(1).left,
+                     Blocks(1).extra);  // before: not recorded
+  ASSERT_TRUE(recorder.StartRecording(0, folder.File("take").c_str(), t.body, t.right, t.left));
+  constexpr uint32_t kFrames = 5000;  // fed far faster than the thread polls
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    const Blocks b(i);
+    recorder.TakeFrame(b.body, b.right, b.left, b.extra);
+  }
+  recorder.EndRecording();  // at once after the last frame
+  recorder.TakeFrame(Blocks(9).body, Blocks(9).right, Blocks(9).left,
+                     Blocks(9).extra);  // after: not recorded
+
+  EXPECT_EQ(std::filesystem::file_size(folder.File("take.kraw")), 11892u + 1036u * kFrames);
+  const auto file = doc_client::ReadKraw(folder.File("take.kraw"));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->frames.size(), kFrames);
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    const doc_client::KrawFrame& f = file->frames[i];
+    ASSERT_EQ(f.frameIndexLow, static_cast<uint8_t>(i));
+    ASSERT_EQ(f.rootMillimetres[0], static_cast<int32_t>(i * 0.001 * 1000)) << i;
+    ASSERT_EQ(f.handFrameIndexLow[0], static_cast<uint8_t>(i));  // one frame's blocks, never mixed
+    ASSERT_EQ(f.extraFrameIndexLow, static_cast<uint8_t>(i));
+    ASSERT_EQ(f.faceValues[0], static_cast<uint8_t>(i));
+  }
+}
+
+TEST(Recorder, FeedingAllocatesNothing) {
+  const ScratchFolder folder("recorder_alloc");
+  DataRecordOn recorder;
+  const Tpose t;
+  ASSERT_TRUE(recorder.StartRecording(0, folder.File("take").c_str(), t.body, t.right, t.left));
+  const Blocks b(3);
+  gCountAllocations = true;
+  for (int i = 0; i < 1000; ++i) recorder.TakeFrame(b.body, b.right, b.left, b.extra);
+  gCountAllocations = false;
+  EXPECT_EQ(gAllocations.load(), 0);
+  recorder.EndRecording();
+}
+
+TEST(Recorder, CancelDeletesTheFileThatWasCreated) {
+  const ScratchFolder folder("recorder_cancel");
+  const Tpose t;
+  {
+    DataRecordOn recorder;
+    recorder.CancelRecording();  // nothing recorded yet: nothing to delete
+    ASSERT_TRUE(
+        recorder.StartRecording(1, folder.File("caf\xC3\xA9").c_str(), t.body, t.right, t.left));
+    recorder.EndRecording();
+    const auto created = std::filesystem::directory_iterator(folder.File(""));
+    ASSERT_NE(created, std::filesystem::directory_iterator());
+    recorder.CancelRecording();  // after the end: deletes the latest recording
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.File("")),
+              std::filesystem::directory_iterator());
+  }
+}
+
+TEST(Recorder, RefusesPathsItCannotUse) {
+  const ScratchFolder folder("recorder_paths");
+  const Tpose t;
+  DataRecordOn recorder;
+  EXPECT_FALSE(recorder.StartRecording(0, "", t.body, t.right, t.left));
+  EXPECT_FALSE(recorder.StartRecording(0, nullptr, t.body, t.right, t.left));
+  EXPECT_FALSE(
+      recorder.StartRecording(0, folder.File("missing/take").c_str(), t.body, t.right, t.left));
+  EXPECT_FALSE(recorder.IsRecording());
+
+  // An empty path leaves a running recording alone.
+  ASSERT_TRUE(recorder.StartRecording(0, folder.File("a").c_str(), t.body, t.right, t.left));
+  EXPECT_FALSE(recorder.StartRecording(0, "", t.body, t.right, t.left));
+  EXPECT_TRUE(recorder.IsRecording());
+  // A second start ends the first recording and keeps its file.
+  ASSERT_TRUE(recorder.StartRecording(0, folder.File("b").c_str(), t.body, t.right, t.left));
+  const Blocks b(4);
+  recorder.TakeFrame(b.body, b.right, b.left, b.extra);
+  recorder.EndRecording();
+  EXPECT_EQ(std::filesystem::file_size(folder.File("a.kraw")), 11892u);
+  EXPECT_EQ(std::filesystem::file_size(folder.File("b.kraw")), 11892u + 1036u);
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv

@@ -1,0 +1,116 @@
+#include "tessaline/udp_server.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "doc_client/live_protocol_client.h"
+#include "doc_client/loopback_socket.h"
+#include "platform/udp_socket.h"
+#include "wait_until.h"
+
+namespace KSVodoRoviv {
+namespace {
+
+platform::Ipv4Endpoint Loopback(uint16_t port) {
+  platform::Ipv4Endpoint e;
+  platform::ParseIpv4("127.0.0.1", port, &e);
+  return e;
+}
+
+void Deliver(UdpDataSend& server, const platform::Ipv4Endpoint& from,
+             std::vector<uint8_t> datagram) {
+  server.HandleDatagram(from, datagram.data(), static_cast<int>(datagram.size()));
+}
+
+class UdpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.OpenUdp(0));
+    port = server.BoundPort();
+    ASSERT_NE(port, 0);
+  }
+  UdpDataSend server;
+  uint16_t port = 0;
+};
+
+TEST_F(UdpServerTest, OneSenderPerClientEvenAcrossAQuickReconnect) {
+  doc_client::LoopbackSocket client;
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
+  ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; }));
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));  // known: no second sender
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(client.SendTo(port, doc_client::MakeDisconnect(false)));
+    ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; }));
+
+  // Frames reach the client once each.
+  client.Drain();
+  DecodedFrame frame;
+  frame.frameIndex = 77;
+  server.SetLatestFrame(frame);
+  const std::vector<uint8_t> datagram = client.Receive(2000);
+  ASSERT_FALSE(datagram.empty());
+  const auto packet = doc_client::ParsePacket(datagram, false);
+  ASSERT_TRUE(packet);
+  EXPECT_EQ(doc_client::DecodeLiveFrame(*packet)->frameIndexLow, 77);
+  EXPECT_TRUE(client.Receive(100).empty());
+}
+
+TEST_F(UdpServerTest, ConnectsBeyondTheLimitAreIgnored) {
+  for (int i = 0; i < UdpDataSend::kMaxClients + 20; ++i) {
+    Deliver(server, Loopback(static_cast<uint16_t>(20000 + i)), doc_client::MakeConnect(7));
+  }
+  EXPECT_EQ(server.SenderCount(), UdpDataSend::kMaxClients);
+  server.StopAndWait();
+  EXPECT_EQ(server.SenderCount(), 0);
+}
+
+TEST_F(UdpServerTest, OversizedDatagramsAndFailedSendsDoNotStopTheServer) {
+  doc_client::LoopbackSocket client;
+  std::vector<uint8_t> huge(30000, 0xFA);
+  ASSERT_TRUE(client.SendTo(port, huge));
+  // A reply that cannot be sent (a broadcast address without permission) costs that reply only.
+  platform::Ipv4Endpoint broadcast;
+  ASSERT_TRUE(platform::ParseIpv4("255.255.255.255", 9, &broadcast));
+  Deliver(server, broadcast, doc_client::MakeSkeletonRequest(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(server.IsRunning());
+
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeSkeletonRequest(5)));
+  const auto reply = doc_client::ParsePacket(client.Receive(2000), true);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->subCode, 5);
+  EXPECT_TRUE(doc_client::DecodeSkeletonReply(*reply)->peerCheckHolds);
+}
+
+TEST_F(UdpServerTest, RequestsWithoutAValidPeerCheckAreIgnored) {
+  doc_client::LoopbackSocket client;
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeSkeletonRequest(5, {9, 9, 9, 9})));
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3, {9, 9, 9, 9})));
+  EXPECT_TRUE(client.Receive(300).empty());
+  EXPECT_EQ(server.SenderCount(), 0);
+
+  // A disconnect needs none, and one from a stranger is acknowledged all the same.
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeDisconnect(true)));
+  const auto ack = doc_client::ParsePacket(client.Receive(2000), true);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->command, 0xA1);
+  EXPECT_EQ(ack->subCode, 12);
+}
+
+TEST_F(UdpServerTest, ReopeningStopsTheEarlierServerFully) {
+  doc_client::LoopbackSocket client;
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
+  ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; }));
+  ASSERT_TRUE(server.OpenUdp(0));
+  EXPECT_EQ(server.SenderCount(), 0);  // the old client table is gone with its senders
+  EXPECT_TRUE(server.IsRunning());
+  server.RequestStop();
+  EXPECT_TRUE(WaitUntil([&] { return server.BoundPort() == 0; }));
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv
