@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "motion_file_bytes.h"
+#include "motiondata/motion_data_state.h"
+#include "motiondata/motion_file_reader.h"
+#include "motiondata/motion_file_saver.h"
+#include "take_fixtures.h"
+#include "test_files.h"
+
+namespace KSVodoRoviv {
+namespace {
+
+using file_bytes::FileSpec;
+using test_files::ReadFile;
+using test_files::TempFolder;
+using test_files::WriteFile;
+using testing_takes::Take;
+
+constexpr std::size_t kHeader = 35 + 380;
+
+struct Loaded {
+  Take take;
+  std::string output;
+};
+
+Loaded Load(MotionDataState& state, const std::string& path) {
+  Loaded loaded;
+  ::testing::internal::CaptureStdout();
+  LoadMotionFile(state, path, &loaded.take.md, "LoadMD");
+  loaded.output = ::testing::internal::GetCapturedStdout();
+  return loaded;
+}
+
+TEST(SaveMotionFile, BodyAndFaceTakeHasTheDocumentedSizeAndLoadsBack) {
+  TempFolder dir;
+  MotionDataState state;
+  Take take(10, {.body = true, .face = true});
+  SaveMotionFile(state, take.md, dir / "take", "SaveMD");
+  const auto bytes = ReadFile(dir / "take.md");
+  ASSERT_EQ(bytes.size(), kHeader + 10 * (346 + 168));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 16, bytes.begin() + 23),
+            (std::vector<std::uint8_t>{0, 0, 4, 1, 0, 0, 1}));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 406, bytes.begin() + 415),
+            (std::vector<std::uint8_t>{0, 1, 90, 0, 0, 203, 0, 0, 168}));
+  EXPECT_EQ(state.PeekProgress(ProgressSlot::Save), 1.0);
+
+  const Loaded loaded = Load(state, dir / "take.md");
+  EXPECT_EQ(loaded.output, "Version:4\n");
+  ASSERT_EQ(loaded.take.md.frameCount, 10);
+  EXPECT_NE(loaded.take.md.body, nullptr);
+  EXPECT_NE(loaded.take.md.face, nullptr);
+  EXPECT_EQ(loaded.take.md.rightHand, nullptr);
+  EXPECT_EQ(loaded.take.md.leftHand, nullptr);
+  // Values come back at the step of their coding; the root is stored to 0.01 mm.
+  EXPECT_NEAR(loaded.take.md.body[7].jointPos[0][0], 0.07, 1e-5);
+  EXPECT_EQ(loaded.take.md.body[7].supportCode, 4u);
+  EXPECT_NEAR(loaded.take.md.face[3].weights[10], 0.13, 0.01);
+  EXPECT_EQ(state.PeekProgress(ProgressSlot::Load), 1.0);
+  // The stamps lie on the take's own time grid, which keeps the ten frames.
+  EXPECT_EQ(loaded.take.md.body[9].timestamp, 1000u + 16u * 9u);
+}
+
+TEST(SaveMotionFile, AppendsTheExtensionOnlyWhenMissing) {
+  TempFolder dir;
+  MotionDataState state;
+  Take take(2, {});
+  const struct {
+    const char* given;
+    const char* written;
+  } cases[] = {{"take.MD", "take.MD"}, {"take", "take.md"}, {"take.mdm", "take.mdm.md"}};
+  for (const auto& c : cases) {
+    SaveMotionFile(state, take.md, dir / c.given, "SaveMD");
+    EXPECT_TRUE(std::filesystem::exists(dir / c.written)) << c.given;
+  }
+  // Nothing is left beside the files.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+class ReadEveryVersion : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReadEveryVersion, DecodesEachFieldByTheVersionsLayout) {
+  TempFolder dir;
+  MotionDataState state;
+  FileSpec spec;
+  spec.version = GetParam();
+  spec.flags = {1, 1, 1, 1};
+  spec.frames = 4;
+  WriteFile(dir / "take.md", file_bytes::VersionedFile(spec));
+  const Loaded loaded = Load(state, dir / "take.md");
+  EXPECT_EQ(loaded.output, "Version:" + std::to_string(spec.version) + "\n");
+  file_bytes::ExpectTake(loaded.take.md, spec, 0);
+  EXPECT_EQ(state.readVersion, spec.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ReadEveryVersion, ::testing::Values(0, 1, 2, 3, 4));
+
+TEST(ReadMotionFile, LegacyFileHasNoSignatureAndFixedRecordSizes) {
+  TempFolder dir;
+  MotionDataState state;
+  state.readVersion = 4;
+  FileSpec spec;
+  spec.version = -1;
+  spec.flags = {1, 0, 1, 1};
+  spec.frames = 3;
+  auto bytes = file_bytes::LegacyFile(spec.flags, spec.frames);
+  bytes.resize(bytes.size() + 100);  // an incomplete frame at the end is ignored
+  WriteFile(dir / "old.md", bytes);
+  const Loaded loaded = Load(state, dir / "old.md");
+  EXPECT_EQ(loaded.output, "");
+  file_bytes::ExpectTake(loaded.take.md, spec, 0);
+  EXPECT_EQ(state.readVersion, kLegacyVersion);
+}
+
+TEST(ReadMotionFile, FaceFlagZeroStillGivesAZeroFaceArray) {
+  TempFolder dir;
+  MotionDataState state;
+  FileSpec spec;
+  spec.flags = {1, 0, 0, 0};
+  WriteFile(dir / "take.md", file_bytes::VersionedFile(spec));
+  const Loaded loaded = Load(state, dir / "take.md");
+  ASSERT_NE(loaded.take.md.face, nullptr);
+  file_bytes::ExpectTake(loaded.take.md, spec, 0);
+}
+
+TEST(ReadMotionFile, MultiPersonFileFillsEveryPerson) {
+  TempFolder dir;
+  MotionDataState state;
+  FileSpec spec;
+  spec.multiPerson = true;
+  spec.persons = 3;
+  spec.frames = 5;
+  WriteFile(dir / "group.mdm", file_bytes::VersionedFile(spec));
+
+  std::uint32_t count = 99;
+  ReadPersonCount(state, dir / "group", &count, "GetLoadMDCount");
+  ASSERT_EQ(count, 3u);
+
+  MotionData persons[3] = {};
+  ::testing::internal::CaptureStdout();
+  LoadMotionFileMulti(state, dir / "group", persons, "LoadMDMult");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Version:4\n\xCA\xB9\xD3\xC3\xD0\xC2\xB7\xBD\xB7\xA8\xB6\xC1\xC8\xA1\nmd.size5\nmd."
+            "size5\nmd.size5\n");
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE("person " + std::to_string(p));
+    file_bytes::ExpectTake(persons[p], spec, p);
+    FreeMotionData(&persons[p]);
+  }
+}
+
+TEST(ReadMotionFile, OlderFormsCountAsOnePersonAndLoadIntoTheFirstRecord) {
+  TempFolder dir;
+  MotionDataState state;
+  FileSpec spec;
+  spec.version = 2;
+  WriteFile(dir / "single.mdm", file_bytes::VersionedFile(spec));
+  WriteFile(dir / "legacy.mdm", file_bytes::LegacyFile({1, 0, 0, 0}, 2));
+  for (const char* name : {"single.mdm", "legacy.mdm"}) {
+    std::uint32_t count = 0;
+    ReadPersonCount(state, dir / name, &count, "GetLoadMDCount");
+    EXPECT_EQ(count, 1u) << name;
+  }
+  MotionData persons[2] = {};
+  LoadMotionFileMulti(state, dir / "single.mdm", persons, "LoadMDMult");
+  file_bytes::ExpectTake(persons[0], spec, 0);
+  EXPECT_EQ(persons[1].body, nullptr);
+  FreeMotionData(&persons[0]);
+}
+
+// Files whose declared lengths do not fit: refused, records untouched.
+TEST(ReadMotionFile, RefusesFilesThatDoNotFitTheirDeclaredLengths) {
+  TempFolder dir;
+  const auto damaged = [](auto change) {
+    FileSpec spec;
+    change(spec);
+    return file_bytes::VersionedFile(spec);
+  };
+  auto truncatedHeader = damaged([](FileSpec&) {});
+  truncatedHeader.resize(200);
+  auto bigCount = damaged([](FileSpec& s) {
+    s.multiPerson = true;
+    s.persons = 2;
+    s.personCount = 40;
+  });
+  const struct {
+    const char* name;
+    file_bytes::Bytes bytes;
+    bool multiReader;
+    const char* reason;
+  } cases[] = {
+      {"short header length", damaged([](FileSpec& s) { s.headerLength = 100; }), false,
+       "its header record is shorter than version 4 needs"},
+      {"header past the end", truncatedHeader, false,
+       "its header record runs past the end of the file"},
+      {"short body records", damaged([](FileSpec& s) { s.bodySize = 300; }), false,
+       "its body records are shorter than version 4 needs"},
+      {"old body records", damaged([](FileSpec& s) {
+         s.version = 4;
+         s.bodySize = 288;
+       }),
+       false, "its body records are shorter than version 4 needs"},
+      {"person count too big", bigCount, true,
+       "the header record of person 2 is shorter than version 4 needs"},
+      {"single-person file to the multi reader", damaged([](FileSpec&) {}), true,
+       "the header record of person 0 runs past the end of the file"},
+      {"multi-person file to the single reader", damaged([](FileSpec& s) {
+         s.multiPerson = true;
+         s.persons = 2;
+       }),
+       false, "its header record is shorter than version 4 needs"},
+      {"too short for anything", file_bytes::Bytes(12, 0x55), false,
+       "the file is too short to be a motion file"},
+      {"unsigned but shorter than a legacy header", file_bytes::Bytes(300, 0x55), false,
+       "the file is shorter than the header of an unsigned motion file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MotionDataState state;
+    WriteFile(dir / "bad.mdm", c.bytes);
+    WriteFile(dir / "bad.md", c.bytes);
+    Take take(3, {.body = true, .face = true});
+    const BodyFrame before = take.md.body[2];
+    BodyFrame* const array = take.md.body;
+    ::testing::internal::CaptureStdout();
+    std::uint32_t count = 7;
+    if (c.multiReader) {
+      ReadPersonCount(state, dir / "bad", &count, "GetLoadMDCount");
+      LoadMotionFileMulti(state, dir / "bad", &take.md, "LoadMDMult");
+    } else {
+      LoadMotionFile(state, dir / "bad", &take.md, "LoadMD");
+    }
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find(std::string(c.multiReader ? "Error(LoadMDMult): " : "Error(LoadMD): ") +
+                          c.reason + "\n"),
+              std::string::npos)
+        << output;
+    if (c.multiReader) {
+      EXPECT_EQ(count, 0u);
+    }
+    EXPECT_EQ(take.md.body, array);
+    EXPECT_EQ(take.md.frameCount, 3);
+    EXPECT_EQ(std::memcmp(&take.md.body[2], &before, sizeof before), 0);
+    EXPECT_EQ(state.PeekProgress(ProgressSlot::Load), 1.0);
+  }
+}
+
+TEST(ReadMotionFile, FailedLoadAfterATimedFileChangesNothing) {
+  TempFolder dir;
+  MotionDataState state;
+  Take saved(6, {});
+  SaveMotionFile(state, saved.md, dir / "good", "SaveMD");
+  Loaded first = Load(state, dir / "good.md");
+  ASSERT_EQ(state.readVersion, 4);
+  // Uneven stamps that a grid would rework.
+  first.take.md.body[3].timestamp += 7;
+  const BodyFrame before = first.take.md.body[3];
+  ::testing::internal::CaptureStdout();
+  LoadMotionFile(state, dir / "missing", &first.take.md, "LoadMD");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error(LoadMD): the file cannot be opened\n");
+  EXPECT_EQ(first.take.md.frameCount, 6);
+  EXPECT_EQ(std::memcmp(&first.take.md.body[3], &before, sizeof before), 0);
+}
+
+TEST(ReadMotionFile, WildTimestampsKeepTheTakeAsStored) {
+  TempFolder dir;
+  MotionDataState state;
+  Take take(3, {}, 1000.0);
+  take.md.body[0].timestamp = 1;
+  take.md.body[1].timestamp = 2;
+  take.md.body[2].timestamp = 0x7FFFFFF0u;  // would be two billion grid frames
+  SaveMotionFile(state, take.md, dir / "wild", "SaveMD");
+  const Loaded loaded = Load(state, dir / "wild.md");
+  EXPECT_NE(loaded.output.find("Error(LoadMD): its timestamps would spread 3 frames over "),
+            std::string::npos)
+      << loaded.output;
+  EXPECT_EQ(loaded.take.md.frameCount, 3);
+  EXPECT_EQ(loaded.take.md.body[2].timestamp, 0x7FFFFFF0u);
+}
+
+TEST(SaveMotionFile, AFailedSaveKeepsTheOldFile) {
+  TempFolder dir;
+  MotionDataState state;
+  Take take(4, {});
+  // A folder stands where the file should go: the finished file cannot replace it.
+  std::filesystem::create_directory(dir / "folder.md");
+  ::testing::internal::CaptureStdout();
+  SaveMotionFile(state, take.md, dir / "folder.md", "SaveMD");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(SaveMD): the written file cannot take the place of the target\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.md"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "folder.md.saving"));
+  EXPECT_EQ(state.PeekProgress(ProgressSlot::Save), 1.0);
+
+  ::testing::internal::CaptureStdout();
+  SaveMotionFile(state, take.md, dir / "no such folder/take.md", "SaveMD");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(SaveMD): the file cannot be created\n");
+}
+
+TEST(SaveMotionFileMulti, WritesPersonZerosPartsAndRefusesPersonsThatLackThem) {
+  TempFolder dir;
+  MotionDataState state;
+  Take first(5, {.body = true, .face = true});
+  Take richer(7, testing_takes::kAllParts);
+  Take poorer(5, {.body = true});
+  MotionData group[2] = {first.md, richer.md};
+  SaveMotionFileMulti(state, group, 2, dir / "pair", "SaveMDMult");
+  const auto written = ReadFile(dir / "pair.mdm");
+  EXPECT_EQ(written.size(), 26 + 2 * 383 + 9 + 5 * 2 * (346 + 168));
+
+  MotionData loaded[2] = {};
+  LoadMotionFileMulti(state, dir / "pair", loaded, "LoadMDMult");
+  EXPECT_EQ(loaded[1].frameCount, 5);
+  EXPECT_EQ(loaded[1].rightHand, nullptr);
+  EXPECT_EQ(loaded[1].body[4].supportCode, richer.md.body[4].supportCode);
+  FreeMotionData(&loaded[0]);
+  FreeMotionData(&loaded[1]);
+
+  group[1] = poorer.md;
+  ::testing::internal::CaptureStdout();
+  SaveMotionFileMulti(state, group, 2, dir / "pair", "SaveMDMult");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(SaveMDMult): person 1 has no face part, which person 0 has\n");
+  EXPECT_EQ(ReadFile(dir / "pair.mdm"), written);
+
+  poorer.Make(3, {.body = true, .face = true}, testing_takes::kFrequency);
+  group[1] = poorer.md;
+  ::testing::internal::CaptureStdout();
+  SaveMotionFileMulti(state, group, 2, dir / "pair", "SaveMDMult");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(SaveMDMult): person 1 has fewer frames than person 0\n");
+  EXPECT_EQ(ReadFile(dir / "pair.mdm"), written);
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv
