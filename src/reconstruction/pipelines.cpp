@@ -1,0 +1,213 @@
+#include "reconstruction/pipelines.h"
+
+#include "math/forward_kinematics.h"
+#include "motiondata/records.h"
+#include "motiondata/take_building.h"
+#include "motiondata/take_cut.h"
+#include "reconstruction/flight_phase.h"
+#include "reconstruction/foot_plant_ik.h"
+#include "reconstruction/footfall_height.h"
+#include "reconstruction/ground_drift.h"
+#include "reconstruction/retargeting.h"
+#include "reconstruction/root_translation.h"
+#include "reconstruction/smoothing.h"
+#include "reconstruction/support_refinement.h"
+#include "reconstruction/take_backup.h"
+
+namespace KSVodoRoviv::reconstruction {
+namespace {
+
+// Smoothing half-widths the pipelines use.
+constexpr int kLightSmoothing = 2;
+constexpr int kFinalSmoothing = 3;
+constexpr int kHeavySmoothing = 4;
+
+struct Progress {
+  MotionDataState& state;
+  ProgressSlot slot;
+  void operator()(double value) const { state.SetProgress(slot, value); }
+};
+
+int LastFrame(const MotionData& md) { return md.frameCount - 1; }
+
+void RefreshAll(MotionData& md) { UpdateKinematics(&md, 0, LastFrame(md)); }
+
+void RebuildAllSteps(MotionData& md, const Progress& progress) {
+  const int a = 0;
+  const int b = LastFrame(md);
+  UpdateKinematics(&md, a, b);
+  RefineSupportPhase(md, a, b);
+  SmoothOrientations(md, a, b, kLightSmoothing);
+  FillAirborneVelocity(md, a, b);
+  RebuildRootTranslation(md, a, b, kGroundLowestPoint);
+
+  progress(0.2);
+  FootPlantIk(md, a, b);
+  CorrectFlightPhase(md, a, b);
+  SmoothOrientations(md, a, b, kLightSmoothing);
+  SmoothHipsPosition(md, a, b);
+  SmoothFootPositions(md, a, b);
+
+  progress(0.4);
+  CorrectGroundHeight(md, a, b);
+  BlendFootDrift(md, a, b);
+  FootPlantIkGrounded(md, a, b);
+  SmoothOrientations(md, a, b, kLightSmoothing);
+
+  progress(0.6);
+  RebuildRootTranslation(md, a, b, kGroundSupportFoot);
+
+  progress(0.8);
+  SmoothOrientations(md, a, b, kHeavySmoothing);
+  RebuildRootTranslation(md, a, b, kGroundSupportFoot);
+  FixVerticalDrift(md);
+  SmoothHipsPositionWindow(md, a, b, kLightSmoothing);
+  UpdateKinematics(&md, a, b);
+}
+
+void RebuildWithParamSteps(MotionData& md, const RebuildParam& p, int a, int b,
+                           const Progress& progress) {
+  UpdateKinematics(&md, a, b);
+  if (p.refineSupport) RefineSupportPhase(md, a, b);
+  // The flight correction runs before the airborne velocity, unlike the order of the switches.
+  if (p.flightPhase) CorrectFlightPhase(md, a, b);
+  if (p.airborneVelocity) FillAirborneVelocity(md, a, b);
+
+  progress(0.2);
+  if (p.footLock) {
+    RebuildRootTranslation(md, a, b, kGroundLowestPoint);
+    FootPlantIk(md, a, b);
+    SmoothOrientations(md, a, b, kLightSmoothing);
+    SmoothHipsPosition(md, a, b);
+    SmoothFootPositions(md, a, b);
+    progress(0.4);
+    CorrectGroundHeight(md, a, b);
+    BlendFootDrift(md, a, b);
+    FootPlantIkGrounded(md, a, b);
+    SmoothOrientations(md, a, b, kLightSmoothing);
+  }
+
+  progress(0.6);
+  if (p.footfallHeight) CorrectFootfallHeight(md, a, b);
+  if (p.refineSupport || p.airborneVelocity || p.flightPhase || p.footfallHeight || p.footLock) {
+    RebuildRootTranslation(md, a, b, kGroundLowestPoint);
+    SmoothSupportHeight(md, a, b);
+  }
+
+  progress(0.8);
+  if (p.finalSmoothing) {
+    SmoothOrientations(md, a, b, kFinalSmoothing);
+    SmoothHipsPositionWindow(md, a, b, kFinalSmoothing);
+  }
+  UpdateKinematics(&md, a, LastFrame(md));
+}
+
+void FootIkDriveSteps(MotionData& md) {
+  const int a = 0;
+  const int b = LastFrame(md);
+  const auto rebuildRoot = [&] { RebuildRootTranslation(md, a, b, kGroundSupportFoot); };
+  UpdateKinematics(&md, a, b);
+  FillAirborneVelocity(md, a, b);
+  rebuildRoot();
+  CorrectFootfallHeight(md, a, b);
+  rebuildRoot();
+  FootPlantIk(md, a, b);
+  rebuildRoot();
+  SmoothOrientations(md, a, b, kLightSmoothing);
+  FootPlantIkSubstate(md, a, b);
+  rebuildRoot();
+  SmoothOrientations(md, a, b, kLightSmoothing);
+  FootPlantIkSmoothed(md, a, b);
+  rebuildRoot();
+  SmoothHipsPosition(md, a, b);
+  CorrectFlightPhase(md, a, b);
+  FootPlantIkSmoothed(md, a, b);
+  rebuildRoot();
+  FootPlantIk(md, a, b);
+  rebuildRoot();
+  SmoothOrientations(md, a, b, kHeavySmoothing);
+  rebuildRoot();
+  FixVerticalDrift(md);
+  rebuildRoot();
+  UpdateKinematics(&md, a, b);
+}
+
+}  // namespace
+
+void RebuildAll(MotionDataState& state, MotionData& md) {
+  const Progress progress{state, ProgressSlot::Rebuild};
+  progress(0.0);
+  if (md.body != nullptr) RebuildOrRestore(md, [&] { RebuildAllSteps(md, progress); });
+  progress(1.0);
+}
+
+void RebuildWithParam(MotionDataState& state, MotionData& md, RebuildParam param) {
+  const int first = param.firstFrame < 0 ? 0 : param.firstFrame;
+  const int last = param.lastFrame <= 0 ? LastFrame(md) : param.lastFrame;
+  const Progress progress{state, ProgressSlot::Rebuild};
+  progress(0.0);
+  if (md.body != nullptr) {
+    RebuildOrRestore(md, [&] { RebuildWithParamSteps(md, param, first, last, progress); });
+  }
+  progress(1.0);
+}
+
+void FootIkDrive(MotionData& md) {
+  RebuildOrRestore(md, [&] { FootIkDriveSteps(md); });
+}
+
+void DriveMotion(MotionData& md) {
+  // None of these steps allocates, so none can fail part way.
+  RefreshAll(md);
+  FillAirborneVelocity(md, 0, LastFrame(md));
+  RebuildRootTranslation(md, 0, LastFrame(md), kGroundLowestPoint);
+  RefreshAll(md);
+}
+
+void FootFallRebuildSequence(MotionData& md) {
+  CorrectFootfallHeight(md, 0, LastFrame(md));
+  DriveMotion(md);
+}
+
+void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeletons& targets) {
+  const Progress progress{state, ProgressSlot::Retarget};
+  progress(0.0);
+  // Everything that needs memory is had before the take changes.
+  const SourceTrajectory source = RecordTrajectory(md);
+  RetargetMotion(md, targets.body, targets.rightHand, targets.leftHand, {1, 1, 1});
+  RefreshAll(md);
+  progress(0.8);
+  if (md.body != nullptr && md.frameCount >= 1) {
+    const double* referenceRoot = md.body[0].jointPos[0];
+    const double reference[3] = {referenceRoot[0], referenceRoot[1], referenceRoot[2]};
+    CorrectRetargetedTrajectory(md, source, reference);
+    RefreshAll(md);
+  }
+  progress(1.0);
+}
+
+void RedirectMotionWithParam(MotionDataState& state, MotionData& md, const TargetSkeletons& targets,
+                             RedirectParam param) {
+  const int first = param.firstFrame < 0 ? 0 : param.firstFrame;
+  const int last = param.lastFrame < 0 ? LastFrame(md) : param.lastFrame;
+  const Progress progress{state, ProgressSlot::Retarget};
+  progress(0.0);
+  WorkingTake kept;
+  if (!CopyMotionData(&kept.get(), &md)) throw std::bad_alloc();
+  CutMotionData(state, &kept.get(), first, last);
+  MotionData& a = kept.get();
+  const SourceTrajectory source = RecordTrajectory(a);
+  RetargetMotion(a, targets.body, targets.rightHand, targets.leftHand,
+                 {param.legSwitch, param.armSwitch, param.handSwitch});
+  RefreshAll(a);
+  progress(0.8);
+  if (a.body != nullptr) {
+    CorrectRetargetedTrajectory(a, source, param.referenceRoot);
+    RefreshAll(a);
+  }
+  // The caller's take is replaced only now, and progress reaches 1.0 after that.
+  InstallTake(md, a);
+  progress(1.0);
+}
+
+}  // namespace KSVodoRoviv::reconstruction
