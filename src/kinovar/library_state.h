@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/bvh_export_state.h"
+#include "export/export_run_state.h"
 #include "motiondata/motion_data_state.h"
 
 namespace KSVodoRoviv {
@@ -9,6 +11,8 @@ namespace KSVodoRoviv {
 // reach them; workers get what they need as arguments.
 struct LibraryState {
   MotionDataState motion;
+  ExportRunState csvExport;  // ExportCSV and ExportCSVTitle
+  BvhExportState bvhExport;
 };
 
 LibraryState& Library();

@@ -1,0 +1,87 @@
+// Exports of the CSV and BVH writers and of their progress and cancellation.
+
+#include <string_view>
+
+#include "export/bvh_writer.h"
+#include "export/csv_writer.h"
+#include "kinovar/export_guard.h"
+#include "kinovar/kinovar.h"
+#include "kinovar/library_state.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+
+using namespace KSVodoRoviv;
+
+namespace {
+
+// Failures that the progress record alone used to hide get a line as well.
+void ReportOutcome(std::string_view exportName, ExportOutcome outcome) {
+  switch (outcome) {
+    case ExportOutcome::WriteFailed:
+      platform::PrintError(exportName, "the file could not be written completely");
+      break;
+    case ExportOutcome::BadArgument:
+      platform::PrintError(exportName, "the take's frequency is not a positive number");
+      break;
+    default:
+      break;
+  }
+}
+
+// A call that cannot start ends as a failed export.
+void Refuse(ExportRunState& run, std::string_view exportName, std::string_view reason) {
+  platform::PrintError(exportName, reason);
+  run.Publish(ExportStage::Failed, 1.0f);
+}
+
+void CopyProgress(const ExportRunState& run, ExportProgress* out) {
+  if (out != nullptr) *out = run.Peek();
+}
+
+}  // namespace
+
+extern "C" {
+
+KINOVAR_API void ExportCSV(const char* path, MotionData md, int parts[4], int quantities[5]) {
+  GuardedCall("ExportCSV", [&] {
+    LibraryState& library = Library();
+    if (path == nullptr) return Refuse(library.csvExport, "ExportCSV", "path is null");
+    if (parts == nullptr || quantities == nullptr) {
+      return Refuse(library.csvExport, "ExportCSV", "part or quantity switches are null");
+    }
+    ReportOutcome("ExportCSV", WriteCsv(platform::Utf8ToLocalPath(path), md, parts, quantities,
+                                        library.motion.partFlags, library.csvExport));
+  });
+}
+
+KINOVAR_API void ExportCSVTitle(const char* path, MotionData md) {
+  GuardedCall("ExportCSVTitle", [&] {
+    LibraryState& library = Library();
+    if (path == nullptr) return Refuse(library.csvExport, "ExportCSVTitle", "path is null");
+    ReportOutcome("ExportCSVTitle", WriteCsvTitles(platform::Utf8ToLocalPath(path), md,
+                                                   library.motion.partFlags, library.csvExport));
+  });
+}
+
+KINOVAR_API void CancelExportCSV(void) { Library().csvExport.Cancel(); }
+
+KINOVAR_API void GetExportProgressCSV(ExportProgress* out) {
+  CopyProgress(Library().csvExport, out);
+}
+
+KINOVAR_API void ExportBVH(const char* path, MotionData md, int namingScheme, int rotationOrder) {
+  GuardedCall("ExportBVH", [&] {
+    BvhExportState& bvh = Library().bvhExport;
+    if (path == nullptr) return Refuse(bvh.run, "ExportBVH", "path is null");
+    ReportOutcome("ExportBVH", WriteBvhFile(platform::Utf8ToLocalPath(path), md, namingScheme,
+                                            rotationOrder, bvh));
+  });
+}
+
+KINOVAR_API void CancelExportBVH(void) { Library().bvhExport.run.Cancel(); }
+
+KINOVAR_API void GetExportProgressBVH(ExportProgress* out) {
+  CopyProgress(Library().bvhExport.run, out);
+}
+
+}  // extern "C"
