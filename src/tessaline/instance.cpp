@@ -100,10 +100,11 @@ void VodoRovivInstance::InputFrame(const MocapFrame& frame, const PosiParams* pa
 }
 
 void VodoRovivInstance::InputFramePlus(const MocapFramePlus& frame) {
-  if (modelIdCount_ < 1) return;
+  const int32_t count = std::min(modelIdCount_.load(std::memory_order_acquire), kMaxModelIds);
+  if (count < 1) return;
   const int32_t modelId = static_cast<int32_t>(frame.modelId);
-  const int32_t* listEnd = modelIds_ + std::min(modelIdCount_, kMaxModelIds);
-  if (std::find(static_cast<const int32_t*>(modelIds_), listEnd, modelId) == listEnd) return;
+  const auto listEnd = modelIds_.begin() + count;
+  if (std::find(modelIds_.begin(), listEnd, modelId) == listEnd) return;
   ModelFrame& entry = modelFrames_[modelId];
   if (entry.frameIndex == frame.frameIndex) return;
   // Every multi-actor frame carries its own facing direction.
@@ -161,9 +162,10 @@ void VodoRovivInstance::FeedBroadcast(const DecodedFrame& decoded) {
 
 void VodoRovivInstance::SetModelIds(int32_t count, const int32_t* ids) {
   const int32_t taken = std::min(count, kMaxModelIds);
-  modelIdCount_ = taken;
   platform::PrintLine("modelIdCount is " + std::to_string(taken));
-  for (int32_t k = 0; k < taken; ++k) modelIds_[k] = ids[k];
+  for (int32_t k = 0; k < taken; ++k)
+    modelIds_[static_cast<size_t>(k)].store(ids[k], std::memory_order_relaxed);
+  modelIdCount_.store(taken, std::memory_order_release);
   server_.SetModelIds(taken, ids);
 }
 

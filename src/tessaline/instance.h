@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -53,8 +55,9 @@ class VodoRovivInstance {
   bool initialized_ = false;
   DecodedFrame decodedFrame_;
   std::map<int32_t, ModelFrame> modelFrames_;
-  int32_t modelIdCount_ = 0;
-  int32_t modelIds_[kMaxModelIds] = {};
+  // Set from any thread while the feeding thread reads them.
+  std::atomic<int32_t> modelIdCount_{0};
+  std::array<std::atomic<int32_t>, kMaxModelIds> modelIds_{};
   DataRecordOn recorder_;
   UdpDataSend server_;
 };

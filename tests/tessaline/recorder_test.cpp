@@ -2,27 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "allocation_counter.h"
 #include "doc_client/kraw_reader.h"
 #include "test_files.h"
-
-// Counts the allocations of threads that ask for it.
-namespace {
-thread_local bool gCountAllocations = false;
-std::atomic<int> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (gCountAllocations) gAllocations.fetch_add(1);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace KSVodoRoviv {
 namespace {
@@ -83,10 +67,11 @@ TEST(Recorder, FeedingAllocatesNothing) {
   const Tpose t;
   ASSERT_TRUE(recorder.StartRecording(0, folder.File("take").c_str(), t.body, t.right, t.left));
   const Blocks b(3);
-  gCountAllocations = true;
+  const int before = testing_allocations::Count();
+  testing_allocations::CountOnThisThread(true);
   for (int i = 0; i < 1000; ++i) recorder.TakeFrame(b.body, b.right, b.left, b.extra);
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  testing_allocations::CountOnThisThread(false);
+  EXPECT_EQ(testing_allocations::Count(), before);
   recorder.EndRecording();
 }
 
