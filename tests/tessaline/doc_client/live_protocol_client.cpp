@@ -79,16 +79,16 @@ void ReadBytes(Reader& r, std::array<uint8_t, N>& out) {
 std::vector<uint8_t> MakeClientPacket(uint8_t subCode, uint8_t command,
                                       std::vector<uint8_t> payload, uint8_t sequence) {
   const size_t total = payload.size() + 9;
-  std::vector<uint8_t> packet = {kStart,
-                                 sequence,
-                                 static_cast<uint8_t>((total - 6) >> 8),
-                                 static_cast<uint8_t>(total - 6),
-                                 kFormat,
-                                 subCode,
-                                 command};
-  packet.insert(packet.end(), payload.begin(), payload.end());
-  packet.push_back(kEnd);
-  packet.push_back(0);
+  std::vector<uint8_t> packet(total, 0);
+  packet[0] = kStart;
+  packet[1] = sequence;
+  packet[2] = static_cast<uint8_t>((total - 6) >> 8);
+  packet[3] = static_cast<uint8_t>(total - 6);
+  packet[4] = kFormat;
+  packet[5] = subCode;
+  packet[6] = command;
+  for (size_t i = 0; i < payload.size(); ++i) packet[7 + i] = payload[i];
+  packet[total - 2] = kEnd;
   Scramble(packet);
   packet.back() = Sum(packet.data(), packet.size() - 1);
   return packet;
