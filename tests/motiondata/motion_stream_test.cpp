@@ -181,6 +181,8 @@ TEST(MotionStream, KilledWriterLeavesEveryCompleteFrame) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
+    // Killed before it made the file: nothing to load.
+    if (!std::filesystem::exists(path)) continue;
     const std::size_t size = std::filesystem::file_size(path);
     const auto complete =
         static_cast<std::int32_t>(size < kHeaderBytes ? 0 : (size - kHeaderBytes) / kFrameBytes);
