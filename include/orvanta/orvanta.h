@@ -103,11 +103,13 @@ ORVANTA_API bool InitialAllVRCalibrationV2(bool rValid, const double rPosA[3],
                                            bool replaceOrigin);
 
 /*
- * The three device transforms of the calls below, in one call: right tracker
- * (rPos, rQuat), left tracker (lPos, lQuat), headset (hPos, hQuat), each in place
- * while its device is calibrated and untouched otherwise. rUnused and lUnused are
- * never read and may be null. A device that is not calibrated may pass null
- * arrays; a null array of a calibrated device leaves all six arrays unchanged.
+ * The three device transforms of the calls below, in one call and in this
+ * order: right tracker (rPos, rQuat), left tracker (lPos, lQuat), headset (hPos,
+ * hQuat), each in place while its device is calibrated and untouched otherwise.
+ * An array passed for two calibrated devices is transformed by the first, and
+ * the second then transforms that result. rUnused and lUnused are never read
+ * and may be null. A device that is not calibrated may pass null arrays; a null
+ * array of a calibrated device leaves all six arrays unchanged.
  */
 ORVANTA_API void GetAllVRCalibrationData(double rPos[3], double rQuat[4], const void* rUnused,
                                          double lPos[3], double lQuat[4], const void* lUnused,

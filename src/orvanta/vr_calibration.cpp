@@ -43,9 +43,22 @@ bool HasNeededArrays(const AllVrInput& input) {
 }
 
 // The origin is kept on the floor whatever the devices' heights.
+void KeepOnFloor(MatFunc& origin) {
+  if (origin.hasElements()) origin[kZ] = 0.0;
+}
+
+// P0 := point, or P0 + point when the stored origin is kept.
 void PlaceOrigin(VrCalibration& s, const MatFunc& point, bool replaceOrigin) {
   s.origin = replaceOrigin ? point : s.origin + point;
-  if (s.origin.hasElements()) s.origin[kZ] = 0.0;
+  KeepOnFloor(s.origin);
+}
+
+// P0 := device + offset, or (P0 + offset) + device when the stored origin is
+// kept: the offset joins the stored origin first.
+void PlaceOriginBeside(VrCalibration& s, const MatFunc& device, const MatFunc& offset,
+                       bool replaceOrigin) {
+  s.origin = replaceOrigin ? device + offset : (s.origin + offset) + device;
+  KeepOnFloor(s.origin);
 }
 
 DeviceCalibration CalibratedAt(const double* quat) {
@@ -74,8 +87,8 @@ void CalibrateFromOneTracker(VrCalibration& s, Side side, const AllVrInput& inpu
   const MatFunc moved = pos - PositionRow(t.posB);
   s.rotation = RotationAboutZ(std::atan2(-ElementOrNaN(moved, kX), ElementOrNaN(moved, kY)));
   const double offset[kPositionSize] = {kTrackerSides[Index(side)].originAlongX, 0.0, 0.0};
-  PlaceOrigin(s, pos + TurnedBy(MatFunc::Row(offset, kPositionSize), s.rotation),
-              input.replaceOrigin);
+  PlaceOriginBeside(s, pos, TurnedBy(MatFunc::Row(offset, kPositionSize), s.rotation),
+                    input.replaceOrigin);
   s.trackers[Index(side)].device = CalibratedAt(t.quatA);
 }
 
@@ -83,9 +96,8 @@ void CalibrateFromOneTracker(VrCalibration& s, Side side, const AllVrInput& inpu
 void CalibrateFromHeadset(VrCalibration& s, const AllVrInput& input) {
   s.rotation = s.headset.correction;
   const double ahead[kPositionSize] = {0.0, kHeadsetToOrigin, 0.0};
-  PlaceOrigin(
-      s, PositionRow(input.headset.pos) + TurnedBy(MatFunc::Row(ahead, kPositionSize), s.rotation),
-      input.replaceOrigin);
+  PlaceOriginBeside(s, PositionRow(input.headset.pos),
+                    TurnedBy(MatFunc::Row(ahead, kPositionSize), s.rotation), input.replaceOrigin);
 }
 
 bool IsFinite(const VrCalibration& s) {
@@ -115,9 +127,38 @@ struct DeviceRequest {
   DeviceArrays arrays;
 };
 
-struct FramePose {
-  MatFunc pos;
-  MatFunc quat;
+// The values a call has written so far, held back until every result is
+// known. Devices are transformed one after the other, so an array that two
+// devices share is read as the device before left it.
+class PendingWrites {
+ public:
+  void Read(const double* from, double* into, int n) const {
+    for (int i = 0; i < n; ++i) into[i] = Current(from + i);
+  }
+  // False, with nothing held, when the values do not fit.
+  bool Write(double* to, const MatFunc& values, int n) {
+    if (n < 0 || writes_.size() - size_ < static_cast<std::size_t>(n)) return false;
+    for (int i = 0; i < n; ++i) writes_[size_++] = {to + i, values[i]};
+    return true;
+  }
+  void Commit() const {
+    for (std::size_t i = 0; i < size_; ++i) *writes_[i].to = writes_[i].value;
+  }
+
+ private:
+  struct Value {
+    double* to = nullptr;
+    double value = 0.0;
+  };
+  double Current(const double* at) const {
+    for (std::size_t i = size_; i-- > 0;) {
+      if (writes_[i].to == at) return writes_[i].value;
+    }
+    return *at;
+  }
+  // Room for the poses of all three devices.
+  std::array<Value, 3 * (kPositionSize + kQuaternionSize)> writes_{};
+  std::size_t size_ = 0;
 };
 
 // All requested devices or none: a null array or a result that is not finite
@@ -131,20 +172,22 @@ Outcome TransformDevices(const VrCalibration& s, std::span<const DeviceRequest> 
   }
   if (!anyCalibrated) return Outcome::Unchanged;
 
-  std::array<FramePose, 3> results;
-  for (std::size_t i = 0; i < requests.size() && i < results.size(); ++i) {
-    const DeviceCalibration& d = Calibration(s, requests[i].device);
+  PendingWrites pending;
+  for (const DeviceRequest& r : requests) {
+    const DeviceCalibration& d = Calibration(s, r.device);
     if (!d.calibrated) continue;
-    results[i] = {IntoFrame(PositionRow(requests[i].arrays.pos), s.origin, s.rotation),
-                  TurnedBackBy(QuaternionRow(requests[i].arrays.quat), d.correction)};
-    if (!IsWritable(results[i].pos, kPositionSize) || !IsWritable(results[i].quat, kQuaternionSize))
+    double pos[kPositionSize], quat[kQuaternionSize];
+    pending.Read(r.arrays.pos, pos, kPositionSize);
+    pending.Read(r.arrays.quat, quat, kQuaternionSize);
+    const MatFunc framedPos = IntoFrame(PositionRow(pos), s.origin, s.rotation);
+    const MatFunc framedQuat = TurnedBackBy(QuaternionRow(quat), d.correction);
+    if (!IsWritable(framedPos, kPositionSize) || !IsWritable(framedQuat, kQuaternionSize))
       return Outcome::NotFinite;
+    if (!pending.Write(r.arrays.pos, framedPos, kPositionSize) ||
+        !pending.Write(r.arrays.quat, framedQuat, kQuaternionSize))
+      return Outcome::Failed;
   }
-  for (std::size_t i = 0; i < requests.size() && i < results.size(); ++i) {
-    if (!Calibration(s, requests[i].device).calibrated) continue;
-    results[i].pos.toDouble(requests[i].arrays.pos, kPositionSize);
-    results[i].quat.toDouble(requests[i].arrays.quat, kQuaternionSize);
-  }
+  pending.Commit();
   return Outcome::Done;
 }
 

@@ -66,7 +66,8 @@ Outcome CalibrateAllVR(VrCalibration& state, const AllVrInput& input);
 // (nothing read) while the device is not calibrated.
 Outcome TransformDevice(const VrCalibration& state, VrDevice device, DeviceArrays pose);
 
-// The three transforms in one, each under its own flag; all or nothing.
+// The three transforms in one, in the order of VrDevice, each under its own
+// flag and reading what the one before wrote; all or nothing.
 Outcome GetAllVRCalibration(const VrCalibration& state,
                             const std::array<DeviceArrays, 3>& poses);  // by VrDevice
 

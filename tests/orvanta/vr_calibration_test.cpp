@@ -200,6 +200,61 @@ TEST_F(VrCalibrationTest, CalibrationDataTransformsEachCalibratedDevice) {
   ExpectExactly(h.quat, AboutZ(3));
 }
 
+TEST_F(VrCalibrationTest, AnArrayGivenForSeveralDevicesIsTransformedByEachInTurn) {
+  VrScene s;
+  s.right = {true, {3, 1, 1}, {}, AboutZ(15), kSomeQuatB};
+  s.left = {true, {1, 2, 1}, {}, AboutZ(-25), kSomeQuatB};
+  s.headset = {true, {2, 1, 1.7}, {}, AboutZ(40), {}};
+  ASSERT_TRUE(Calibrate(s));
+
+  const Pose start{{0.5, -1, 1.2}, FromYawPitchRoll(10, 20, 30)};
+  const Pose expected = Headset(Left(Right(start)));
+  Pose shared = start;
+  lib_->GetAllVRCalibrationData(shared.pos.data(), shared.quat.data(), nullptr, shared.pos.data(),
+                                shared.quat.data(), nullptr, shared.pos.data(), shared.quat.data());
+  ExpectExactly(shared.pos, expected.pos);
+  ExpectExactly(shared.quat, expected.quat);
+
+  // Only the right tracker's position array is shared with the headset.
+  Pose right = start, left = start, head = start;
+  lib_->GetAllVRCalibrationData(right.pos.data(), right.quat.data(), nullptr, left.pos.data(),
+                                left.quat.data(), nullptr, right.pos.data(), head.quat.data());
+  const Pose rightAlone = Right(start);
+  ExpectExactly(right.pos, Headset({rightAlone.pos, start.quat}).pos);
+  ExpectExactly(right.quat, rightAlone.quat);
+  ExpectExactly(left.pos, Left(start).pos);
+  ExpectExactly(head.quat, Headset(start).quat);
+}
+
+// With the origin kept, a single tracker or the headset adds its offset to the
+// stored origin first and its own position after: P0 := (P0 + offset) + pos.
+TEST_F(VrCalibrationTest, KeptOriginTakesTheOffsetBeforeTheDevicePosition) {
+  struct Case {
+    const char* device;
+    VrScene scene;
+    Vec3 at;      // the calibrating device's position
+    Vec3 offset;  // from it to the origin; every heading here is the identity
+    decltype(&::GetAllRTracker) OrvantaCalls::*getter;
+  };
+  std::vector<Case> cases(3);
+  cases[0] = {"right", {}, {0.1, 1, 0.4}, {-0.2, 0, 0}, &OrvantaCalls::GetAllRTracker};
+  cases[0].scene.right = {true, cases[0].at, {0.1, 0, 0.4}, kIdentity, kSomeQuatB};
+  cases[1] = {"left", {}, {-0.1, 1, 0.4}, {0.2, 0, 0}, &OrvantaCalls::GetAllLTracker};
+  cases[1].scene.left = {true, cases[1].at, {-0.1, 0, 0.4}, kIdentity, kSomeQuatB};
+  cases[2] = {"headset", {}, {0.3, 0.1, 1.7}, {0, 0.5, 0}, &OrvantaCalls::GetAllVRGlasses};
+  cases[2].scene.headset = {true, cases[2].at, {}, kIdentity, {}};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    ASSERT_TRUE(Calibrate(c.scene, true));
+    const Vec3 first{c.at[0] + c.offset[0], c.at[1] + c.offset[1], 0};
+    ExpectExactly(Apply((*lib_).*c.getter, {{0, 0, 0}, kIdentity}).pos, {-first[0], -first[1], 0});
+    ASSERT_TRUE(Calibrate(c.scene, false));
+    const Vec3 kept{(first[0] + c.offset[0]) + c.at[0], (first[1] + c.offset[1]) + c.at[1], 0};
+    ExpectExactly(Apply((*lib_).*c.getter, {{0, 0, 0}, kIdentity}).pos, {-kept[0], -kept[1], 0});
+  }
+}
+
 // The same person and the same movements, anywhere in the room and facing any
 // way, must give the same calibrated poses, whichever devices calibrate.
 struct Placement {
