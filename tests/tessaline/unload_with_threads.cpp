@@ -1,0 +1,118 @@
+// Loads the library by path, leaves it serving a client and recording, and then
+// either unloads it ("unload") or leaves the process at once ("exit"); "verify"
+// checks the recording left behind. Neither may hang or crash, nor lose frames.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "api_fixtures.h"
+#include "doc_client/kraw_reader.h"
+#include "doc_client/live_protocol_client.h"
+#include "doc_client/loopback_socket.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+using Module = HMODULE;
+Module Load(const char* path) { return LoadLibraryA(path); }
+void* Symbol(Module m, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(m, name));
+}
+bool Unload(Module m) { return FreeLibrary(m) != 0; }
+#else
+#include <dlfcn.h>
+using Module = void*;
+Module Load(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
+void* Symbol(Module m, const char* name) { return dlsym(m, name); }
+bool Unload(Module m) { return dlclose(m) == 0; }
+#endif
+
+namespace {
+
+constexpr int32_t kIndex = 1;
+constexpr uint32_t kFrames = 200;
+
+struct Api {
+  bool (*initial)(int32_t, const float (*)[3], const float (*)[3], const float (*)[3], int32_t);
+  bool (*udpOpen)(uint16_t, int32_t);
+  bool (*startRecord)(int32_t, const char*, int32_t);
+  void (*input)(const MocapFrame*, int32_t);
+};
+
+template <typename F>
+bool Bind(Module m, const char* name, F& out) {
+  out = reinterpret_cast<F>(Symbol(m, name));
+  return out != nullptr;
+}
+
+int Fail(const char* what) {
+  std::printf("unload_with_threads: %s\n", what);
+  return 1;
+}
+
+int Verify(const std::string& take) {
+  // The recording thread hands each batch to the system; give it a moment.
+  const auto expected = static_cast<std::uintmax_t>(11892 + 1036 * kFrames);
+  for (int i = 0;
+       i < 200 && (!std::filesystem::exists(take) || std::filesystem::file_size(take) < expected);
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const auto file = doc_client::ReadKraw(take);
+  if (!file || file->trailingBytes || file->frames.size() != kFrames)
+    return Fail("the recording lost frames");
+  for (uint32_t i = 0; i < kFrames; ++i) {
+    if (file->frames[i].frameIndexLow != static_cast<uint8_t>(i + 1))
+      return Fail("frames out of order");
+  }
+  std::printf("unload_with_threads: %u frames recorded\n", kFrames);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return Fail("usage: unload|exit|verify <library> <recording without extension>");
+  const std::string mode = argv[1];
+  const std::string take = std::string(argv[3]) + ".kraw";
+  if (mode == "verify") return Verify(take);
+  std::filesystem::remove(take);
+
+  Module library = Load(argv[2]);
+  if (library == nullptr) return Fail("cannot load the library");
+  Api api{};
+  if (!Bind(library, "Initial", api.initial) || !Bind(library, "UdpOpen", api.udpOpen) ||
+      !Bind(library, "StartRecord", api.startRecord) ||
+      !Bind(library, "InputMocapData", api.input)) {
+    return Fail("missing exports");
+  }
+  const TposeInput tpose;
+  if (!api.initial(2, tpose.body, tpose.right, tpose.left, kIndex)) return Fail("Initial failed");
+  uint16_t port = 0;
+  for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    const uint16_t candidate = doc_client::FreeLoopbackPort();
+    if (api.udpOpen(candidate, kIndex)) port = candidate;
+  }
+  if (port == 0) return Fail("UdpOpen failed");
+  doc_client::LoopbackSocket client;
+  client.SendTo(port, doc_client::MakeConnect(3));
+  if (!api.startRecord(0, argv[3], kIndex)) return Fail("StartRecord failed");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto frame = MakeFrame(0);
+  for (uint32_t i = 1; i <= kFrames; ++i) {
+    frame->frameIndex = i;
+    api.input(frame.get(), kIndex);
+  }
+  if (client.Receive(2000).empty()) return Fail("the client got no frame");
+
+  if (mode == "exit") {
+    std::printf("unload_with_threads: leaving with the library serving and recording\n");
+    std::fflush(stdout);
+    return 0;
+  }
+  if (!Unload(library)) return Fail("unloading failed");
+  std::printf("unload_with_threads: unloaded\n");
+  return Verify(take);
+}
