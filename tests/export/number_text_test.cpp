@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,12 @@ std::vector<double> TrickyValues() {
   for (int i = 0; i < 3000; ++i) {
     const double scale = std::pow(10.0, i % 9 - 3);
     values.push_back(unit(random) * scale);
+  }
+  // Any bit pattern, and binary fractions that sit exactly on a decimal tie.
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::bit_cast<double>(random());
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(std::ldexp(static_cast<double>(random() % (1u << 30)), -(i % 24)));
   }
   return values;
 }
