@@ -1,10 +1,12 @@
 #include "reconstruction/leg_ik.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "math/array_routines.h"
-#include "math/body_model_state.h"
 #include "math/forward_kinematics.h"
+#include "math/rotation.h"
 
 namespace KSVodoRoviv::reconstruction {
 namespace {
@@ -31,18 +33,26 @@ LegModel ModelOf(const double refPos[kBodyJointCount][3], const Foot& foot) {
           HasLength(refPos, foot.hip, foot.knee) && HasLength(refPos, foot.knee, foot.ankle)};
 }
 
-// Turns `moving` about `pivot` so that the direction pivot -> end points at the target.
-void TurnToward(const double* pivot, double* end, const double* target, double* other) {
-  double turn[4];
-  BodyModelState::ShortestArcQuaternion(pivot, end, pivot, target, turn);
-  double moved[3];
-  BodyModelState::RotatePointAbout(pivot, end, turn, moved);
-  if (other != nullptr) {
-    double otherMoved[3];
-    BodyModelState::RotatePointAbout(pivot, other, turn, otherMoved);
-    std::memcpy(other, otherMoved, sizeof otherMoved);
-  }
-  std::memcpy(end, moved, sizeof moved);
+// The shortest-arc turn of direction a onto direction b, the turn that
+// BodyModelState::ShortestArcQuaternion gives, formed without trigonometry: the quaternion
+// (|a| |b| + a.b, a x b) is the half-angle turn scaled by 2 |a| |b| cos(t/2), and keeps its
+// precision for the small turns that dominate a converging solve. The leg solver makes up to
+// 505 of these turns a leg and frame.
+Quat ShortestArc(const Vec3& a, const Vec3& b) {
+  const double lengths = Length(a) * Length(b);
+  if (!(lengths > 0.0)) return kIdentityQuat;
+  const double dot = Dot(a, b);
+  if (dot <= -lengths) return kIdentityQuat;  // opposite directions: no single shortest arc
+  const Vec3 axis = Cross(a, b);
+  const Quat q{lengths + dot, axis.x, axis.y, axis.z};
+  return q * (1.0 / std::sqrt(NormSquared(q)));
+}
+
+// Turns the direction pivot -> end onto pivot -> target; `other`, when given, turns along.
+void TurnToward(const Vec3& pivot, Vec3& end, const Vec3& target, Vec3* other) {
+  const Mat3 turn = QuaternionMatrix(ShortestArc(end - pivot, target - pivot));
+  end = pivot + turn * (end - pivot);
+  if (other != nullptr) *other = pivot + turn * (*other - pivot);
 }
 
 void Rebuild(const SegmentAim& aim, const double* upper, const double* lower, double* quat) {
@@ -61,19 +71,20 @@ void LegRig::Pose(const BodyFrame& frame, PosePoints& pose) const {
 
 void LegRig::Solve(const Foot& foot, double (*joints)[3], const Vec3& target) const {
   if (!leg(foot).solvable) return;
-  double* hip = joints[Index(foot.hip)];
-  double* knee = joints[Index(foot.knee)];
-  double* ankle = joints[Index(foot.ankle)];
-  double goal[3];
-  StoreVec3(target, goal);
+  const Vec3 hip = LoadVec3(joints[Index(foot.hip)]);
+  Vec3 knee = LoadVec3(joints[Index(foot.knee)]);
+  Vec3 ankle = LoadVec3(joints[Index(foot.ankle)]);
+  // A pass turns at the hip, the knee, the hip, the knee and the hip again.
   for (int pass = 0;; ++pass) {
-    TurnToward(hip, ankle, goal, knee);
-    TurnToward(knee, ankle, goal, nullptr);
-    TurnToward(hip, ankle, goal, knee);
-    TurnToward(knee, ankle, goal, nullptr);
-    TurnToward(hip, ankle, goal, knee);
-    if (Length(LoadVec3(ankle) - target) < kReached || pass == kLastPass) break;
+    TurnToward(hip, ankle, target, &knee);
+    TurnToward(knee, ankle, target, nullptr);
+    TurnToward(hip, ankle, target, &knee);
+    TurnToward(knee, ankle, target, nullptr);
+    TurnToward(hip, ankle, target, &knee);
+    if (Length(ankle - target) < kReached || pass == kLastPass) break;
   }
+  StoreVec3(knee, joints[Index(foot.knee)]);
+  StoreVec3(ankle, joints[Index(foot.ankle)]);
 }
 
 void LegRig::RebuildSegments(const double (*joints)[3], double (*quats)[4]) const {

@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "math/mat_filter.h"
 #include "math/quat.h"
 #include "math/skeleton_tables.h"
+#include "reconstruction/line_fit_smoother.h"
 #include "reconstruction/step_range.h"
 
 namespace KSVodoRoviv::reconstruction {
@@ -18,8 +18,9 @@ constexpr int kHipsWindowHalf = 2;
 template <typename At>
 void SmoothQuaternionTrack(int first, int last, int k, int slots, At at) {
   const int window = 2 * k + 1;
-  MatFilter filter(window, 4 * slots);
-  MatFunc sample(1, 4 * slots);
+  CentredLineFit filter(k, 4 * slots);
+  std::vector<double> sample(4 * static_cast<size_t>(slots));
+  std::vector<double> smoothed(sample.size());
   // Per slot the last non-zero sample pushed, and for the frames still in the window whether
   // their sample entered the filter negated.
   std::vector<Quat> hemisphere(slots, kZeroQuat);
@@ -35,16 +36,15 @@ void SmoothQuaternionTrack(int first, int last, int k, int slots, At at) {
       if (flip) q = q * -1.0;
       if (!IsZero(q)) hemisphere[s] = q;
       negatedAt(i, s) = flip;
-      StoreQuat(q, &sample.data[4 * s]);
+      StoreQuat(q, &sample[4 * s]);
     }
-    filter.push(sample);
+    filter.Push(sample.data());
     if (i - first <= k) continue;
-    const MatFunc smoothed = filter.output(k);
-    if (!smoothed.hasElements()) continue;
+    filter.Output(smoothed.data());
     const int target = i - k;
     for (int s = 0; s < slots; ++s) {
       double* stored = at(target, s);
-      const Quat result = LoadQuat(&smoothed.data[4 * s]);
+      const Quat result = LoadQuat(&smoothed[4 * s]);
       // An absent orientation stays absent, and a fit that cancelled out has no direction.
       if (IsZero(LoadQuat(stored)) || NormSquared(result) == 0.0) continue;
       const Quat unit = Normalized(result);
@@ -59,27 +59,24 @@ void SmoothPositions(MotionData& md, int first, int last, int half,
                      const std::array<Joint, N>& points) {
   const auto range = BodyStepRange(md, first, last);
   if (!range) return;
-  MatFilter filter(2 * half + 1, 3 * static_cast<int>(N));
-  MatFunc sample(1, 3 * static_cast<int>(N));
-  int pushed = 0;
+  CentredLineFit filter(half, 3 * static_cast<int>(N));
+  double sample[3 * N];
+  double smoothed[3 * N];
   for (int i = range->first; i <= range->last; ++i) {
     BodyFrame& f = md.body[i];
     if (IsBreakFrame(f)) {
-      filter.reset();
-      pushed = 0;
+      filter.Reset();
       continue;
     }
     for (size_t p = 0; p < N; ++p) {
-      for (int c = 0; c < 3; ++c) sample.data[3 * p + c] = f.jointPos[Index(points[p])][c];
+      for (int c = 0; c < 3; ++c) sample[3 * p + c] = f.jointPos[Index(points[p])][c];
     }
-    filter.push(sample);
-    ++pushed;
-    if (pushed <= half) continue;
-    const MatFunc smoothed = filter.output(half);
-    if (!smoothed.hasElements()) continue;
+    filter.Push(sample);
+    if (filter.pushed() <= half) continue;
+    filter.Output(smoothed);
     BodyFrame& target = md.body[i - half];
     for (size_t p = 0; p < N; ++p) {
-      for (int c = 0; c < 3; ++c) target.jointPos[Index(points[p])][c] = smoothed.data[3 * p + c];
+      for (int c = 0; c < 3; ++c) target.jointPos[Index(points[p])][c] = smoothed[3 * p + c];
     }
   }
 }

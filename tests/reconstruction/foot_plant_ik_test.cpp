@@ -151,3 +151,57 @@ TEST(FootPlantIk, ZeroLengthLegIsLeftAlone) {
 
 }  // namespace
 }  // namespace KSVodoRoviv::reconstruction
+
+#include "math/body_model_state.h"
+
+namespace KSVodoRoviv::reconstruction {
+namespace {
+
+// The solver step by step through BodyModelState, as the turns are defined there.
+void ReferenceSolve(double (*joints)[3], const Foot& foot, const double target[3]) {
+  double* hip = joints[Index(foot.hip)];
+  double* knee = joints[Index(foot.knee)];
+  double* ankle = joints[Index(foot.ankle)];
+  const auto turn = [&](double* pivot, bool moveKnee) {
+    double q[4], moved[3];
+    BodyModelState::ShortestArcQuaternion(pivot, ankle, pivot, target, q);
+    if (moveKnee) {
+      BodyModelState::RotatePointAbout(pivot, knee, q, moved);
+      std::memcpy(knee, moved, sizeof moved);
+    }
+    BodyModelState::RotatePointAbout(pivot, ankle, q, moved);
+    std::memcpy(ankle, moved, sizeof moved);
+  };
+  for (int pass = 0;; ++pass) {
+    turn(hip, true);
+    turn(knee, false);
+    turn(hip, true);
+    turn(knee, false);
+    turn(hip, true);
+    if (Length(LoadVec3(ankle) - LoadVec3(target)) < 1e-5 || pass == 100) break;
+  }
+}
+
+TEST(LegRig, SolvesAsTheBodyModelTurnsDo) {
+  SyntheticTake take(1);
+  BendKnees(take, 0, 0.2);
+  take.Refresh();
+  const LegRig rig(take.md().bodyRefPos);
+  const double targets[][3] = {{0.6, 0.11, 0.15}, {0.45, 0.15, 0.3}, {0.5, 0.11, -0.5}};
+  for (const auto& target : targets) {
+    PosePoints fast;
+    rig.Pose(take.frame(0), fast);
+    PosePoints reference = fast;
+    rig.Solve(kRightFoot, fast.joints, LoadVec3(target));
+    ReferenceSolve(reference.joints, kRightFoot, target);
+    for (const Joint j : {Joint::RightLowerLeg, Joint::RightFoot}) {
+      // Rounding differs in the last bits of each turn; over a whole solve that stays far
+      // below the solver's own tolerance of 1e-5 m.
+      EXPECT_NEAR(Length(LoadVec3(fast.joints[Index(j)]) - LoadVec3(reference.joints[Index(j)])),
+                  0.0, 1e-7);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv::reconstruction

@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "math/mat_filter.h"
 #include "math/quat.h"
 #include "math/rotation.h"
+#include "reconstruction/line_fit_smoother.h"
 #include "reconstruction/synthetic_take.h"
 
 namespace KSVodoRoviv::reconstruction {
@@ -124,6 +126,39 @@ TEST(SmoothPositions, FeetSmoothOnlyTheAnkles) {
   SmoothFootPositions(take.md(), 0, 9);
   EXPECT_LT(std::fabs(take.frame(5).jointPos[3][2] - 0.095), 0.004);
   EXPECT_EQ(take.frame(5).jointPos[4][2], toe);
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv::reconstruction
+
+namespace KSVodoRoviv::reconstruction {
+namespace {
+
+// The smoothing steps' filter gives what MatFilter gives when used the same way, restarts
+// included.
+TEST(CentredLineFit, MatchesTheLineFitFilter) {
+  for (const int half : {2, 3, 4}) {
+    const int channels = 3;
+    CentredLineFit fast(half, channels);
+    MatFilter reference(2 * half + 1, channels);
+    MatFunc sample(1, channels);
+    double out[channels];
+    for (int t = 0; t < 80; ++t) {
+      if (t == 37) {  // a restart part way
+        fast.Reset();
+        reference.reset();
+      }
+      for (int c = 0; c < channels; ++c) {
+        sample.data[c] = std::sin(0.37 * t + c) + 0.1 * ((t * 7 + c * 3) % 5);
+      }
+      fast.Push(sample.data.data());
+      reference.push(sample);
+      if (fast.pushed() <= half) continue;
+      fast.Output(out);
+      const MatFunc expected = reference.output(half);
+      for (int c = 0; c < channels; ++c) EXPECT_NEAR(out[c], expected.data[c], 1e-12) << t;
+    }
+  }
 }
 
 }  // namespace
