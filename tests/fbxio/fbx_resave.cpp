@@ -1,10 +1,10 @@
-// Loads an FBX file and writes it again, in the binary or the ASCII form:
+// Loads an FBX scene and writes it again, in the binary or the ASCII form:
 //   fbx_resave <in.fbx> <out.fbx> binary|ascii
 // The outside-reader checks compare what other programs see in both files.
 #include <cstdio>
 #include <string>
 
-#include "fbxio/document_io.h"
+#include "fbxio/scene.h"
 
 int main(int argc, char** argv) {
   using namespace KSVodoRoviv::fbx;
@@ -12,15 +12,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: fbx_resave <in.fbx> <out.fbx> binary|ascii\n");
     return 2;
   }
-  Document doc;
+  Scene scene;
   std::string error;
-  if (!LoadDocumentFile(argv[1], doc, error)) {
+  if (!Scene::Load(argv[1], scene, error)) {
     std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
     return 1;
   }
   const DocumentFormat format =
       std::string(argv[3]) == "ascii" ? DocumentFormat::Ascii : DocumentFormat::Binary;
-  if (!SaveDocumentFile(doc, argv[2], format, error)) {
+  if (!scene.Save(argv[2], format, error)) {
     std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
     return 1;
   }

@@ -1,0 +1,120 @@
+#include "fbxio/affine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KSVodoRoviv::fbx {
+
+Affine Affine::Translation(const Vec3& t) {
+  Affine a;
+  a.translation = t;
+  return a;
+}
+
+Affine Affine::Scaling(const Vec3& s) {
+  Affine a;
+  a.linear.m[0][0] = s.x;
+  a.linear.m[1][1] = s.y;
+  a.linear.m[2][2] = s.z;
+  return a;
+}
+
+Affine Affine::Rotation(const Mat3& r) {
+  Affine a;
+  a.linear = r;
+  return a;
+}
+
+Affine operator*(const Affine& a, const Affine& b) {
+  Affine p;
+  p.linear = a.linear * b.linear;
+  p.translation = a.linear * b.translation + a.translation;
+  return p;
+}
+
+Vec3 TransformPoint(const Affine& a, const Vec3& p) { return a.linear * p + a.translation; }
+
+Affine Inverse(const Affine& a) {
+  const auto& m = a.linear.m;
+  const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  Affine inv;
+  if (!(std::fabs(det) > 1e-300) || !std::isfinite(det)) {
+    inv.translation = Vec3{} - a.translation;
+    return inv;
+  }
+  const double k = 1.0 / det;
+  auto& r = inv.linear.m;
+  r[0][0] = c00 * k;
+  r[1][0] = c01 * k;
+  r[2][0] = c02 * k;
+  r[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) * k;
+  r[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) * k;
+  r[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) * k;
+  r[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) * k;
+  r[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) * k;
+  r[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) * k;
+  inv.translation = Vec3{} - inv.linear * a.translation;
+  return inv;
+}
+
+Vec3 ScaleOf(const Affine& a) {
+  const auto& m = a.linear.m;
+  return {Length({m[0][0], m[1][0], m[2][0]}), Length({m[0][1], m[1][1], m[2][1]}),
+          Length({m[0][2], m[1][2], m[2][2]})};
+}
+
+Quat QuatFromRotationMatrix(const Mat3& rot) {
+  // Shepperd's method: divide by the largest of the four candidate terms.
+  const auto& r = rot.m;
+  const double trace = r[0][0] + r[1][1] + r[2][2];
+  Quat q;
+  if (trace > r[0][0] && trace > r[1][1] && trace > r[2][2]) {
+    const double s = std::sqrt(1.0 + trace) * 2.0;
+    q = {0.25 * s, (r[2][1] - r[1][2]) / s, (r[0][2] - r[2][0]) / s, (r[1][0] - r[0][1]) / s};
+  } else if (r[0][0] >= r[1][1] && r[0][0] >= r[2][2]) {
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[0][0] - r[1][1] - r[2][2])) * 2.0;
+    if (s == 0.0) return kIdentityQuat;
+    q = {(r[2][1] - r[1][2]) / s, 0.25 * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s};
+  } else if (r[1][1] >= r[2][2]) {
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[1][1] - r[0][0] - r[2][2])) * 2.0;
+    if (s == 0.0) return kIdentityQuat;
+    q = {(r[0][2] - r[2][0]) / s, (r[0][1] + r[1][0]) / s, 0.25 * s, (r[1][2] + r[2][1]) / s};
+  } else {
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[2][2] - r[0][0] - r[1][1])) * 2.0;
+    if (s == 0.0) return kIdentityQuat;
+    q = {(r[1][0] - r[0][1]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25 * s};
+  }
+  if (q.w < 0.0) q = q * -1.0;
+  return NormalizedOrIdentity(q);
+}
+
+Quat RotationOf(const Affine& a) {
+  // Gram-Schmidt on the columns keeps the first axis and removes shear.
+  const auto& m = a.linear.m;
+  Vec3 x{m[0][0], m[1][0], m[2][0]}, y{m[0][1], m[1][1], m[2][1]};
+  const double lx = Length(x);
+  if (!(lx > 1e-300)) return kIdentityQuat;
+  x = x * (1.0 / lx);
+  y = y - x * Dot(x, y);
+  const double ly = Length(y);
+  if (!(ly > 1e-300)) return kIdentityQuat;
+  y = y * (1.0 / ly);
+  Vec3 z = Cross(x, y);
+  // A mirrored transform keeps its rotation; the reflection stays in the scale.
+  Mat3 r;
+  r.m[0][0] = x.x;
+  r.m[1][0] = x.y;
+  r.m[2][0] = x.z;
+  r.m[0][1] = y.x;
+  r.m[1][1] = y.y;
+  r.m[2][1] = y.z;
+  r.m[0][2] = z.x;
+  r.m[1][2] = z.y;
+  r.m[2][2] = z.z;
+  return QuatFromRotationMatrix(r);
+}
+
+}  // namespace KSVodoRoviv::fbx

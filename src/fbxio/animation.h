@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fbxio/anim_curve.h"
+#include "fbxio/scene.h"
+
+// Stacks, layers, curve nodes and curves, and the value of an animated
+// property at a time.
+namespace KSVodoRoviv::fbx {
+
+std::vector<Object*> Stacks(const Scene& scene);
+Object* StackNamed(const Scene& scene, std::string_view name);
+// The scene's current stack: the one named as current, else the first.
+Object* CurrentStack(const Scene& scene);
+void SetCurrentStack(Scene& scene, const Object* stack);
+
+Object& CreateStack(Scene& scene, std::string_view name);
+Object& CreateLayer(Scene& scene, std::string_view name);
+void AddLayer(Scene& scene, Object& stack, Object& layer);
+std::vector<Object*> Layers(const Scene& scene, const Object& stack);
+
+// The curve node that animates `property` of `object` in `layer`, if any.
+Object* CurveNodeOf(const Scene& scene, const Object& object, std::string_view property,
+                    const Object& layer);
+// The curve of one channel ("X", "Y", "Z", or "" for a one-value property
+// such as a blend-shape channel's "DeformPercent"); with `create`, the curve
+// node and curve are made when missing.
+Object* CurveOf(Scene& scene, Object& object, std::string_view property, std::string_view channel,
+                Object& layer, bool create);
+const Object* FindCurve(const Scene& scene, const Object& object, std::string_view property,
+                        std::string_view channel, const Object& layer);
+// The keys of a curve object (an empty set for anything else).
+CurveData& KeysOf(Object& curve);
+const CurveData& KeysOf(const Object& curve);
+// First and last key time in ticks.
+std::optional<std::pair<std::int64_t, std::int64_t>> KeySpan(const Object& curve);
+
+// When to evaluate: at a time of a stack, or unanimated (every property at
+// its own value, the stack ignored).
+struct AnimTime {
+  const Object* stack = nullptr;
+  std::int64_t ticks = 0;
+  bool animated = true;
+  static AnimTime Unanimated() { return AnimTime{nullptr, 0, false}; }
+};
+
+// Up to three numbers of a property through the layers of the stack; a
+// property without animation keeps its own (or its template's) value.
+// `kind` says how layers combine: rotations add in additive layers,
+// scalings multiply.
+enum class BlendKind { Plain, Rotation, Scaling };
+std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
+                                       std::string_view property, const AnimTime& time,
+                                       const std::array<double, 3>& fallback,
+                                       BlendKind kind = BlendKind::Plain);
+
+}  // namespace KSVodoRoviv::fbx

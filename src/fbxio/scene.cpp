@@ -1,0 +1,433 @@
+#include "fbxio/scene.h"
+
+#include <new>
+#include <unordered_set>
+
+#include "fbxio/anim_curve.h"
+#include "fbxio/document_io.h"
+#include "fbxio/scene_templates.h"
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+// "Hips\0\1Model" splits into name and class tag.
+void SplitName(std::string_view full, std::string& name, std::string& classTag) {
+  const std::size_t sep = full.find(kNameClassSeparator);
+  if (sep == std::string_view::npos) {
+    name.assign(full);
+    classTag.clear();
+    return;
+  }
+  name.assign(full.substr(0, sep));
+  classTag.assign(full.substr(sep + kNameClassSeparator.size()));
+}
+
+void ReadProperties(const Node& record, PropertyList& out) {
+  for (const Node& p : record.children) {
+    if (p.name != "P" || p.values.size() < 4) continue;
+    std::vector<Value> values(p.values.begin() + 4, p.values.end());
+    out.Set(p.values[0].AsText(), p.values[1].AsText(), p.values[2].AsText(), p.values[3].AsText(),
+            std::move(values));
+  }
+}
+
+// Top-level records that the scene rebuilds on save.
+bool RebuiltOnSave(std::string_view name) {
+  return name == "Objects" || name == "Connections" || name == "Definitions" || name == "Takes" ||
+         name == "GlobalSettings" || name == "FileId" || name == "CreationTime" ||
+         name == "Creator";
+}
+
+}  // namespace
+
+double Property::Number(std::size_t index) const {
+  return index < values.size() ? values[index].AsDouble() : 0.0;
+}
+
+std::int64_t Property::Integer(std::size_t index) const {
+  return index < values.size() ? values[index].AsInt() : 0;
+}
+
+std::string_view Property::Text(std::size_t index) const {
+  return index < values.size() ? values[index].AsText() : std::string_view();
+}
+
+const Property* PropertyList::Find(std::string_view name) const {
+  const auto it = index_.find(std::string(name));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+Property* PropertyList::Find(std::string_view name) {
+  const auto it = index_.find(std::string(name));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+Property& PropertyList::Set(std::string_view name, std::string_view type, std::string_view label,
+                            std::string_view flags, std::vector<Value> values) {
+  if (Property* p = Find(name)) {
+    p->values = std::move(values);
+    return *p;
+  }
+  index_.emplace(std::string(name), entries_.size());
+  entries_.push_back(Property{std::string(name), std::string(type), std::string(label),
+                              std::string(flags), std::move(values)});
+  return entries_.back();
+}
+
+void PropertyList::Reindex() {
+  index_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].name, i);
+}
+
+const Property* Object::Find(std::string_view propertyName) const {
+  if (const Property* p = properties.Find(propertyName)) return p;
+  return defaults != nullptr ? defaults->Find(propertyName) : nullptr;
+}
+
+const Node* Object::Record(std::string_view recordName) const {
+  for (const Node& r : records) {
+    if (r.name == recordName) return &r;
+  }
+  return nullptr;
+}
+
+Node* Object::Record(std::string_view recordName) {
+  for (Node& r : records) {
+    if (r.name == recordName) return &r;
+  }
+  return nullptr;
+}
+
+Scene::Scene() : root_(std::make_unique<Object>()), templates_(std::make_unique<Templates>()) {
+  root_->id = kRootNodeId;
+  root_->element = "Model";
+  root_->name = "RootNode";
+  root_->classTag = "Model";
+  globalSettings_ = DefaultGlobalSettings();
+}
+
+Scene::Scene(Scene&&) noexcept = default;
+Scene& Scene::operator=(Scene&&) noexcept = default;
+Scene::~Scene() = default;
+
+const PropertyList* Scene::Template(std::string_view element,
+                                    std::string_view templateClass) const {
+  for (const PropertyTemplate& t : templates_->entries) {
+    if (t.element == element && t.templateClass == templateClass) return &t.properties;
+  }
+  for (const PropertyTemplate& t : BuiltInTemplates()) {
+    if (t.element == element && t.templateClass == templateClass) return &t.properties;
+  }
+  return nullptr;
+}
+
+const PropertyList* Scene::DefaultTemplateFor(const Object& object) const {
+  const std::string templateClass = TemplateClassOf(object);
+  return templateClass.empty() ? nullptr : Template(object.element, templateClass);
+}
+
+Object* Scene::Find(ObjectId id) {
+  if (id == kRootNodeId) return root_.get();
+  const auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+const Object* Scene::Find(ObjectId id) const {
+  if (id == kRootNodeId) return root_.get();
+  const auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
+}
+
+ObjectId Scene::NewId() {
+  while (byId_.count(nextId_) != 0 || nextId_ == kRootNodeId) ++nextId_;
+  return nextId_++;
+}
+
+Object& Scene::Create(std::string_view element, std::string_view classTag,
+                      std::string_view subclass, std::string_view name) {
+  auto object = std::make_unique<Object>();
+  object->id = NewId();
+  object->element = std::string(element);
+  object->classTag = std::string(classTag);
+  object->subclass = std::string(subclass);
+  object->name = std::string(name);
+  object->defaults = DefaultTemplateFor(*object);
+  return Adopt(std::move(object));
+}
+
+Object& Scene::Adopt(std::unique_ptr<Object> object) {
+  if (object->id == kRootNodeId || byId_.count(object->id) != 0) object->id = NewId();
+  object->defaults = DefaultTemplateFor(*object);
+  Object& ref = *object;
+  byId_[ref.id] = &ref;
+  objects_.push_back(std::move(object));
+  return ref;
+}
+
+std::unique_ptr<Object> Scene::Release(ObjectId id) {
+  for (auto it = objects_.begin(); it != objects_.end(); ++it) {
+    if ((*it)->id != id) continue;
+    std::unique_ptr<Object> object = std::move(*it);
+    objects_.erase(it);
+    byId_.erase(id);
+    DisconnectAll(id);
+    return object;
+  }
+  return nullptr;
+}
+
+const std::vector<std::uint32_t>& Scene::ByChild(ObjectId id) const {
+  static const std::vector<std::uint32_t> kNone;
+  if (!indexValid_) {
+    byChild_.clear();
+    byParent_.clear();
+    for (std::size_t i = 0; i < connections_.size(); ++i) {
+      byChild_[connections_[i].child].push_back(static_cast<std::uint32_t>(i));
+      byParent_[connections_[i].parent].push_back(static_cast<std::uint32_t>(i));
+    }
+    indexValid_ = true;
+  }
+  const auto it = byChild_.find(id);
+  return it == byChild_.end() ? kNone : it->second;
+}
+
+const std::vector<std::uint32_t>& Scene::ByParent(ObjectId id) const {
+  static const std::vector<std::uint32_t> kNone;
+  ByChild(id);  // makes sure the indices are current
+  const auto it = byParent_.find(id);
+  return it == byParent_.end() ? kNone : it->second;
+}
+
+void Scene::AddConnection(Connection c) {
+  connections_.push_back(std::move(c));
+  ConnectionsChanged();
+}
+
+void Scene::Connect(ObjectId child, ObjectId parent) {
+  AddConnection(Connection{"OO", child, parent, "", ""});
+}
+
+void Scene::ConnectToProperty(ObjectId child, ObjectId parent, std::string_view property) {
+  AddConnection(Connection{"OP", child, parent, "", std::string(property)});
+}
+
+void Scene::Disconnect(ObjectId child, ObjectId parent) {
+  std::erase_if(connections_, [&](const Connection& c) {
+    return c.kind == "OO" && c.child == child && c.parent == parent;
+  });
+  ConnectionsChanged();
+}
+
+void Scene::DisconnectChild(ObjectId child) {
+  std::erase_if(connections_, [&](const Connection& c) { return c.child == child; });
+  ConnectionsChanged();
+}
+
+void Scene::DisconnectParent(ObjectId parent) {
+  std::erase_if(connections_, [&](const Connection& c) { return c.parent == parent; });
+  ConnectionsChanged();
+}
+
+void Scene::DisconnectAll(ObjectId id) {
+  std::erase_if(connections_, [&](const Connection& c) { return c.parent == id || c.child == id; });
+  ConnectionsChanged();
+}
+
+std::vector<Object*> Scene::Sources(ObjectId parent, std::string_view element,
+                                    std::string_view property) const {
+  std::vector<Object*> out;
+  for (const std::uint32_t i : ByParent(parent)) {
+    const Connection& c = connections_[i];
+    if (!c.childProperty.empty()) continue;
+    if (property.empty() ? !c.parentProperty.empty() : c.parentProperty != property) continue;
+    Object* o = const_cast<Scene*>(this)->Find(c.child);
+    if (o != nullptr && (element.empty() || o->element == element)) out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<Object*> Scene::Destinations(ObjectId child, std::string_view element) const {
+  std::vector<Object*> out;
+  for (const std::uint32_t i : ByChild(child)) {
+    const Connection& c = connections_[i];
+    if (c.kind != "OO") continue;
+    Object* o = const_cast<Scene*>(this)->Find(c.parent);
+    if (o != nullptr && (element.empty() || o->element == element)) out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<std::pair<Object*, std::string>> Scene::PropertyDestinations(ObjectId child) const {
+  std::vector<std::pair<Object*, std::string>> out;
+  for (const std::uint32_t i : ByChild(child)) {
+    const Connection& c = connections_[i];
+    if (c.kind != "OP") continue;
+    if (Object* o = const_cast<Scene*>(this)->Find(c.parent)) out.emplace_back(o, c.parentProperty);
+  }
+  return out;
+}
+
+Object* Scene::Parent(const Object& node) const {
+  if (node.id == kRootNodeId) return nullptr;
+  for (const std::uint32_t i : ByChild(node.id)) {
+    const Connection& c = connections_[i];
+    if (c.kind != "OO") continue;
+    Object* o = const_cast<Scene*>(this)->Find(c.parent);
+    if (o != nullptr && o->element == "Model") return o;
+  }
+  return nullptr;
+}
+
+std::vector<Object*> Scene::Children(const Object& node) const {
+  std::vector<Object*> out;
+  for (const std::uint32_t i : ByParent(node.id)) {
+    const Connection& c = connections_[i];
+    if (c.kind != "OO") continue;
+    Object* o = const_cast<Scene*>(this)->Find(c.child);
+    // A node listed under two parents belongs to the first.
+    if (o != nullptr && o->element == "Model" && Parent(*o) == &node) out.push_back(o);
+  }
+  return out;
+}
+
+bool Scene::AttachChild(Object& parent, Object& child) {
+  if (child.element != "Model" || parent.element != "Model" || child.id == kRootNodeId) {
+    return false;
+  }
+  for (const Object* p = &parent; p != nullptr; p = Parent(*p)) {
+    if (p == &child) return false;
+  }
+  std::erase_if(connections_, [&](const Connection& c) {
+    if (c.child != child.id || c.kind != "OO") return false;
+    const Object* o = Find(c.parent);
+    return o != nullptr && o->element == "Model";
+  });
+  ConnectionsChanged();
+  Connect(child.id, parent.id);
+  return true;
+}
+
+bool Scene::Load(const std::string& utf8Path, Scene& out, std::string& error,
+                 const SceneLimits& limits) {
+  Document doc;
+  if (!LoadDocumentFile(utf8Path, doc, error, limits.document)) return false;
+  return FromDocument(std::move(doc), out, error, limits);
+}
+
+bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const SceneLimits& limits) {
+  try {
+    Scene scene;
+    scene.sourceVersion = doc.version;
+    if (Node* definitions = doc.Find("Definitions")) {
+      for (const Node& type : definitions->children) {
+        if (type.name != "ObjectType") continue;
+        for (const Node& t : type.children) {
+          if (t.name != "PropertyTemplate") continue;
+          PropertyTemplate entry{
+              std::string(type.First().AsText()), std::string(t.First().AsText()), {}};
+          if (const Node* props = t.Child("Properties70")) ReadProperties(*props, entry.properties);
+          scene.templates_->entries.push_back(std::move(entry));
+        }
+      }
+    }
+    if (const Node* settings = doc.Find("GlobalSettings")) {
+      if (const Node* props = settings->Child("Properties70")) {
+        ReadProperties(*props, scene.globalSettings_);
+      }
+    }
+    if (Node* objects = doc.Find("Objects")) {
+      if (objects->children.size() > limits.maxObjects) {
+        error = "file holds too many objects";
+        return false;
+      }
+      for (Node& record : objects->children) {
+        if (record.values.size() < 2) continue;  // not an object of a 7.x file
+        auto object = std::make_unique<Object>();
+        object->id = record.values[0].AsInt();
+        object->element = record.name;
+        SplitName(record.values[1].AsText(), object->name, object->classTag);
+        if (record.values.size() > 2) object->subclass = record.values[2].AsText();
+        if (object->id == kRootNodeId || scene.byId_.count(object->id) != 0) {
+          error = "two objects share the id " + std::to_string(object->id);
+          return false;
+        }
+        for (Node& child : record.children) {
+          if (child.name == "Properties70" && object->properties.entries().empty()) {
+            ReadProperties(child, object->properties);
+            // Where the properties stood among the records, for writing them back there.
+            object->records.push_back(Node{"Properties70", {}, {}});
+          } else {
+            object->records.push_back(std::move(child));
+          }
+        }
+        if (object->element == "AnimationCurve") {
+          object->curve = std::make_shared<CurveData>();
+          if (!DecodeCurve(object->records, *object->curve, error, limits.maxCurveKeys)) {
+            error = "curve " + std::to_string(object->id) + ": " + error;
+            return false;
+          }
+        }
+        object->defaults = scene.DefaultTemplateFor(*object);
+        scene.byId_[object->id] = object.get();
+        scene.objects_.push_back(std::move(object));
+      }
+    }
+    if (const Node* connections = doc.Find("Connections")) {
+      for (const Node& c : connections->children) {
+        if (c.name != "C" || c.values.size() < 3) continue;
+        Connection conn;
+        conn.kind = c.values[0].AsText();
+        std::size_t i = 1;
+        conn.child = c.values[i++].AsInt();
+        if (conn.kind == "PO" || conn.kind == "PP") conn.childProperty = c.values[i++].AsText();
+        if (i >= c.values.size()) continue;
+        conn.parent = c.values[i++].AsInt();
+        if ((conn.kind == "OP" || conn.kind == "PP") && i < c.values.size()) {
+          conn.parentProperty = c.values[i].AsText();
+        }
+        // Connections to objects the file does not hold lead nowhere.
+        if (scene.Find(conn.child) == nullptr || scene.Find(conn.parent) == nullptr) continue;
+        if (conn.child == conn.parent) continue;
+        scene.connections_.push_back(std::move(conn));
+      }
+      scene.ConnectionsChanged();
+    }
+    // A node must not be its own ancestor; evaluation walks up the parents.
+    const std::size_t limit = scene.objects_.size() + 1;
+    for (const auto& object : scene.objects_) {
+      if (object->element != "Model") continue;
+      std::size_t steps = 0;
+      for (const Object* p = scene.Parent(*object); p != nullptr; p = scene.Parent(*p)) {
+        if (++steps > limit || p == object.get()) {
+          error = "node \"" + object->name + "\" is its own ancestor";
+          return false;
+        }
+      }
+    }
+    if (const Node* takes = doc.Find("Takes")) {
+      if (const Node* current = takes->Child("Current")) {
+        scene.currentStackName = current->First().AsText();
+      }
+    }
+    for (Node& node : doc.nodes) {
+      if (!RebuiltOnSave(node.name)) scene.passthrough.push_back(std::move(node));
+    }
+    ObjectId maxId = 0;
+    for (const auto& object : scene.objects_) maxId = std::max(maxId, object->id);
+    scene.nextId_ = std::max<ObjectId>(maxId + 1, 1000000);
+    out = std::move(scene);
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while reading the scene";
+    return false;
+  }
+}
+
+bool Scene::Save(const std::string& utf8Path, DocumentFormat format, std::string& error) const {
+  Document doc;
+  if (!ToDocument(doc, error)) return false;
+  return SaveDocumentFile(doc, utf8Path, format, error);
+}
+
+}  // namespace KSVodoRoviv::fbx

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fbxio/document.h"
+
+// An FBX scene: objects, their ordered connections and their properties, over
+// a document whose other records pass through untouched.
+namespace KSVodoRoviv::fbx {
+
+using ObjectId = std::int64_t;
+inline constexpr ObjectId kRootNodeId = 0;
+
+struct CurveData;
+
+// One "P" entry: name, FBX type, label, flags, then the values.
+struct Property {
+  std::string name;
+  std::string type;
+  std::string label;
+  std::string flags;
+  std::vector<Value> values;
+
+  double Number(std::size_t index = 0) const;
+  std::int64_t Integer(std::size_t index = 0) const;
+  std::string_view Text(std::size_t index = 0) const;
+};
+
+class PropertyList {
+ public:
+  const Property* Find(std::string_view name) const;
+  Property* Find(std::string_view name);
+  // Adds the entry or replaces the values of the one of that name.
+  Property& Set(std::string_view name, std::string_view type, std::string_view label,
+                std::string_view flags, std::vector<Value> values);
+  const std::vector<Property>& entries() const { return entries_; }
+  std::vector<Property>& entries() { return entries_; }
+
+ private:
+  std::vector<Property> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
+  friend class Scene;
+  void Reindex();
+};
+
+// One object record: "Model: id, "Hips\0\1Model", "LimbNode" { ... }".
+struct Object {
+  ObjectId id = 0;
+  std::string element;   // record name: Model, NodeAttribute, Geometry, Deformer, ...
+  std::string name;      // the object's own name
+  std::string classTag;  // the class written after the name: Model, AnimCurve, ...
+  std::string subclass;  // third value: LimbNode, Mesh, BlendShape, ...
+  PropertyList properties;
+  const PropertyList* defaults = nullptr;  // the template of its type, if any
+  std::vector<Node> records;               // every other child record, in file order
+  std::shared_ptr<CurveData> curve;        // decoded keys of an AnimationCurve
+
+  // Own value, else the template's, else null.
+  const Property* Find(std::string_view propertyName) const;
+  const Node* Record(std::string_view recordName) const;
+  Node* Record(std::string_view recordName);
+};
+
+struct Connection {
+  std::string kind;  // "OO", "OP", "PO", "PP"
+  ObjectId child = 0;
+  ObjectId parent = 0;
+  std::string childProperty;   // "PO" and "PP"
+  std::string parentProperty;  // "OP" and "PP"
+};
+
+struct SceneLimits {
+  DocumentLimits document;
+  std::size_t maxObjects = 1u << 22;
+  std::size_t maxCurveKeys = 1u << 24;  // keys of one curve
+};
+
+class Scene {
+ public:
+  Scene();
+  Scene(Scene&&) noexcept;
+  Scene& operator=(Scene&&) noexcept;
+  ~Scene();
+
+  // Load and save. Paths are UTF-8; failures return false with a reason.
+  static bool Load(const std::string& utf8Path, Scene& out, std::string& error,
+                   const SceneLimits& limits = {});
+  static bool FromDocument(Document doc, Scene& out, std::string& error,
+                           const SceneLimits& limits = {});
+  bool Save(const std::string& utf8Path, DocumentFormat format, std::string& error) const;
+  bool ToDocument(Document& out, std::string& error) const;
+
+  // Objects, in file order. The root node (id 0) is not among them.
+  const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+  Object* Find(ObjectId id);
+  const Object* Find(ObjectId id) const;
+  Object& RootNode() { return *root_; }
+  const Object& RootNode() const { return *root_; }
+  // A new object with an id no other object has. The template of its
+  // element comes from the scene's definitions or the built-in set.
+  Object& Create(std::string_view element, std::string_view classTag, std::string_view subclass,
+                 std::string_view name);
+  // Takes an object from another scene (its connections do not come along).
+  Object& Adopt(std::unique_ptr<Object> object);
+  std::unique_ptr<Object> Release(ObjectId id);
+
+  // Connections, in order.
+  const std::vector<Connection>& connections() const { return connections_; }
+  void Connect(ObjectId child, ObjectId parent);
+  void ConnectToProperty(ObjectId child, ObjectId parent, std::string_view property);
+  void AddConnection(Connection c);
+  // Removes the object-to-object connections from child to parent.
+  void Disconnect(ObjectId child, ObjectId parent);
+  // Removes every connection with this child, or with this parent.
+  void DisconnectChild(ObjectId child);
+  void DisconnectParent(ObjectId parent);
+  void DisconnectAll(ObjectId id);
+  // The objects connected below `parent` (object to object, or to the named
+  // property when `property` is not empty), in connection order.
+  std::vector<Object*> Sources(ObjectId parent, std::string_view element = {},
+                               std::string_view property = {}) const;
+  // The objects `child` is connected to (object to object), in order.
+  std::vector<Object*> Destinations(ObjectId child, std::string_view element = {}) const;
+  // Object-to-property destinations: (object, property name) pairs.
+  std::vector<std::pair<Object*, std::string>> PropertyDestinations(ObjectId child) const;
+
+  // Node tree over the Model objects. A node has at most one parent; the
+  // first connection names it.
+  Object* Parent(const Object& node) const;
+  std::vector<Object*> Children(const Object& node) const;
+  // Moves child under parent, after its last child. Refuses a move that would
+  // make a cycle.
+  bool AttachChild(Object& parent, Object& child);
+
+  PropertyList& globalSettings() { return globalSettings_; }
+  const PropertyList& globalSettings() const { return globalSettings_; }
+  // The stack whose animation a viewer plays first ("" for none).
+  std::string currentStackName;
+
+  // Property templates by element name and template class.
+  const PropertyList* Template(std::string_view element, std::string_view templateClass) const;
+
+  // Everything else of the document, passed through: header extension,
+  // Documents, References and records we do not know.
+  std::vector<Node> passthrough;
+  std::uint32_t sourceVersion = 7400;
+
+ private:
+  struct Templates;
+  void BuildIndices();
+  const PropertyList* DefaultTemplateFor(const Object& object) const;
+  ObjectId NewId();
+
+  // Connection indices by child and by parent, rebuilt after any change.
+  const std::vector<std::uint32_t>& ByChild(ObjectId id) const;
+  const std::vector<std::uint32_t>& ByParent(ObjectId id) const;
+  void ConnectionsChanged() { indexValid_ = false; }
+  mutable bool indexValid_ = false;
+  mutable std::unordered_map<ObjectId, std::vector<std::uint32_t>> byChild_;
+  mutable std::unordered_map<ObjectId, std::vector<std::uint32_t>> byParent_;
+
+  std::unique_ptr<Object> root_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::unordered_map<ObjectId, Object*> byId_;
+  std::vector<Connection> connections_;
+  PropertyList globalSettings_;
+  std::unique_ptr<Templates> templates_;
+  ObjectId nextId_ = 1000000;
+};
+
+}  // namespace KSVodoRoviv::fbx

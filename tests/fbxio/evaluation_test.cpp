@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "fbxio/animation.h"
+#include "fbxio/fbx_time.h"
+#include "fbxio/samples.h"
+#include "fbxio/scene.h"
+#include "fbxio/transform.h"
+
+namespace KSVodoRoviv::fbx {
+namespace {
+
+struct WorldRow {
+  std::string node;
+  double seconds = 0.0;
+  double m[3][4] = {};
+};
+
+std::vector<WorldRow> ReadWorldCsv(const std::string& path) {
+  std::vector<WorldRow> rows;
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);  // header
+  while (std::getline(file, line)) {
+    std::stringstream s(line);
+    WorldRow row;
+    std::string cell;
+    std::getline(s, row.node, ',');
+    std::getline(s, cell, ',');
+    row.seconds = std::stod(cell);
+    for (auto& r : row.m) {
+      for (double& v : r) {
+        std::getline(s, cell, ',');
+        v = std::stod(cell);
+      }
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+constexpr double kTimeRounding = 0.00005;  // seconds
+
+const Object* NodeNamed(const Scene& scene, const std::string& name) {
+  for (const auto& o : scene.objects()) {
+    if (o->element == "Model" && o->name == name) return o.get();
+  }
+  return nullptr;
+}
+
+// Every node's world matrix at the listed times of the first stack matches
+// what an independent reader computed, to the printed precision.
+TEST(FbxEvaluation, RealFilesMatchTheirWorldMatrices) {
+  const std::vector<std::string> files = testing::FbxFilesIn(testing::SampleFolder());
+  if (files.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    Scene loaded;
+    std::string error;
+    ASSERT_TRUE(Scene::Load(path, loaded, error)) << error;
+    const std::string csv = path.substr(0, path.size() - 4) + ".world.csv";
+    const std::vector<WorldRow> rows = ReadWorldCsv(csv);
+    ASSERT_FALSE(rows.empty()) << csv;
+    // The scene as loaded, and saved and loaded again in each form.
+    std::vector<Scene> scenes;
+    scenes.push_back(std::move(loaded));
+    for (const DocumentFormat format : {DocumentFormat::Binary, DocumentFormat::Ascii}) {
+      const std::string again = testing::TempPath("eval.fbx");
+      ASSERT_TRUE(scenes.front().Save(again, format, error)) << error;
+      Scene reloaded;
+      ASSERT_TRUE(Scene::Load(again, reloaded, error)) << error;
+      scenes.push_back(std::move(reloaded));
+      std::filesystem::remove(again);
+    }
+    for (const Scene& scene : scenes) {
+      const std::vector<Object*> stacks = Stacks(scene);
+      double worst = 0.0;
+      std::string worstAt;
+      for (const WorldRow& row : rows) {
+        const Object* node = NodeNamed(scene, row.node);
+        ASSERT_NE(node, nullptr) << row.node;
+        // The file gives times rounded to 0.1 ms: a value there may lie anywhere
+        // between our values half a step before and after.
+        Affine around[3];
+        for (int k = 0; k < 3; ++k) {
+          const double seconds = row.seconds + (k - 1) * kTimeRounding;
+          const AnimTime time{stacks.empty() ? nullptr : stacks.front(), SecondsToTicks(seconds),
+                              true};
+          around[k] = GlobalTransform(scene, *node, time);
+        }
+        double scale = 1.0;
+        for (int r = 0; r < 3; ++r) scale = std::max(scale, std::fabs(row.m[r][3]));
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 4; ++c) {
+            double lo = 1e300, hi = -1e300;
+            for (const Affine& a : around) {
+              const double v = c < 3 ? a.linear.m[r][c]
+                                     : (r == 0   ? a.translation.x
+                                        : r == 1 ? a.translation.y
+                                                 : a.translation.z);
+              lo = std::min(lo, v);
+              hi = std::max(hi, v);
+            }
+            const double theirs = row.m[r][c];
+            const double outside = theirs < lo ? lo - theirs : theirs > hi ? theirs - hi : 0.0;
+            const double err = outside / (c < 3 ? 1.0 : scale);
+            if (err > worst) {
+              worst = err;
+              worstAt = row.node + " at " + std::to_string(row.seconds) + "s [" +
+                        std::to_string(r) + "][" + std::to_string(c) + "] ours " +
+                        std::to_string(lo) + ".." + std::to_string(hi) + " theirs " +
+                        std::to_string(theirs);
+            }
+          }
+        }
+      }
+      // Six decimals are printed.
+      EXPECT_LT(worst, 2e-6) << worstAt;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv::fbx
