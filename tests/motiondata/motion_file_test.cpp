@@ -70,13 +70,39 @@ TEST(SaveMotionFile, AppendsTheExtensionOnlyWhenMissing) {
   const struct {
     const char* given;
     const char* written;
-  } cases[] = {{"take.MD", "take.MD"}, {"take", "take.md"}, {"take.mdm", "take.mdm.md"}};
+  } cases[] = {{"a.MD", "a.MD"}, {"b", "b.md"}, {"c.mdm", "c.mdm.md"}};
   for (const auto& c : cases) {
     SaveMotionFile(state, take.md, dir / c.given, "SaveMD");
     EXPECT_TRUE(std::filesystem::exists(dir / c.written)) << c.given;
   }
   // Nothing is left beside the files.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+// Values that are exact in binary make the bytes independent of the maths
+// library: a take saved on any platform gives these very bytes.
+TEST(SaveMotionFile, SavedBytesAreTheSameOnEveryPlatform) {
+  TempFolder dir;
+  MotionDataState state;
+  Take take(3, testing_takes::kAllParts, 50.0);
+  const auto dyadic = [](int k) { return ((k * 131) % 2048 - 1024) / 1024.0; };
+  for (int f = 0; f < 3; ++f) {
+    for (int s = 0; s < 23; ++s) {
+      for (int c = 0; c < 4; ++c) take.md.body[f].segmentQuat[s][c] = dyadic(f * 97 + s * 4 + c);
+    }
+    for (int j = 0; j < 20; ++j) {
+      for (int c = 0; c < 4; ++c) {
+        take.md.leftHand[f].jointQuat[j][c] = dyadic(f * 89 + j * 4 + c);
+        take.md.rightHand[f].jointQuat[j][c] = dyadic(f * 83 + j * 4 + c);
+      }
+    }
+    for (int w = 0; w < 52; ++w) take.md.face[f].weights[w] = dyadic(f * 53 + w) + 1.0;
+    take.md.body[f].jointPos[0][1] = dyadic(f);
+  }
+  SaveMotionFile(state, take.md, dir / "same", "SaveMD");
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (const std::uint8_t b : ReadFile(dir / "same.md")) hash = (hash ^ b) * 1099511628211ull;
+  EXPECT_EQ(hash, 6508472405587950978ull);
 }
 
 class ReadEveryVersion : public ::testing::TestWithParam<int> {};
