@@ -38,13 +38,23 @@ void CopyProgress(const ExportRunState& run, ExportProgress* out) {
   if (out != nullptr) *out = run.Peek();
 }
 
+// Runs one export; one that ends in an exception (out of memory) has failed.
+template <typename Body>
+void RunExport(const char* exportName, ExportRunState& run, Body&& body) {
+  const bool ended = GuardedCall(exportName, false, [&] {
+    body();
+    return true;
+  });
+  if (!ended) run.Publish(ExportStage::Failed, 1.0f);
+}
+
 }  // namespace
 
 extern "C" {
 
 KINOVAR_API void ExportCSV(const char* path, MotionData md, int parts[4], int quantities[5]) {
-  GuardedCall("ExportCSV", [&] {
-    LibraryState& library = Library();
+  LibraryState& library = Library();
+  RunExport("ExportCSV", library.csvExport, [&] {
     if (path == nullptr) return Refuse(library.csvExport, "ExportCSV", "path is null");
     if (parts == nullptr || quantities == nullptr) {
       return Refuse(library.csvExport, "ExportCSV", "part or quantity switches are null");
@@ -55,8 +65,8 @@ KINOVAR_API void ExportCSV(const char* path, MotionData md, int parts[4], int qu
 }
 
 KINOVAR_API void ExportCSVTitle(const char* path, MotionData md) {
-  GuardedCall("ExportCSVTitle", [&] {
-    LibraryState& library = Library();
+  LibraryState& library = Library();
+  RunExport("ExportCSVTitle", library.csvExport, [&] {
     if (path == nullptr) return Refuse(library.csvExport, "ExportCSVTitle", "path is null");
     ReportOutcome("ExportCSVTitle", WriteCsvTitles(platform::Utf8ToLocalPath(path), md,
                                                    library.motion.partFlags, library.csvExport));
@@ -70,8 +80,8 @@ KINOVAR_API void GetExportProgressCSV(ExportProgress* out) {
 }
 
 KINOVAR_API void ExportBVH(const char* path, MotionData md, int namingScheme, int rotationOrder) {
-  GuardedCall("ExportBVH", [&] {
-    BvhExportState& bvh = Library().bvhExport;
+  BvhExportState& bvh = Library().bvhExport;
+  RunExport("ExportBVH", bvh.run, [&] {
     if (path == nullptr) return Refuse(bvh.run, "ExportBVH", "path is null");
     ReportOutcome("ExportBVH", WriteBvhFile(platform::Utf8ToLocalPath(path), md, namingScheme,
                                             rotationOrder, bvh));

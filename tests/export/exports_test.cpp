@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "export/bvh_replay.h"
 #include "export/temp_folder.h"
@@ -85,23 +87,50 @@ TEST(Exports, BadArgumentsFailWithoutTouchingAnything) {
   EXPECT_EQ(Bvh().fraction, 1.0f);
   MotionData still = walk.md();
   still.frequency = 0.0;
+  ::testing::internal::CaptureStdout();
   ExportBVH(folder.File("still").c_str(), still, 0, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(ExportBVH): the take's frequency is not a positive number\n");
   EXPECT_EQ(Bvh().stage, 3);
   EXPECT_FALSE(folder.Exists("still.bvh"));
 }
 
-// Paths are UTF-8 from the host.
+#ifndef _WIN32
+TEST(Exports, FullDiskIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const WalkTake walk;
+  const TempFolder folder;
+  std::filesystem::create_symlink("/dev/full", folder.File("full.csv"));
+  int parts[4] = {1, 1, 1, 1};
+  int quantities[5] = {1, 1, 1, 1, 1};
+  ::testing::internal::CaptureStdout();
+  ExportCSV(folder.File("full.csv").c_str(), walk.md(), parts, quantities);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(ExportCSV): the file could not be written completely\n");
+  EXPECT_EQ(Csv().stage, 3);
+  EXPECT_EQ(Csv().fraction, 1.0f);
+}
+#endif
+
+// Paths are UTF-8 from the host; the file gets the same name.
 TEST(Exports, Utf8Paths) {
   WalkOptions options;
   options.frames = 3;
   const WalkTake walk(options);
   const TempFolder folder;
-  const std::string name = "\xE5\x8A\xA8\xE4\xBD\x9C";  // two CJK characters
-  ExportBVH(folder.File(name).c_str(), walk.md(), 0, 0);
-  EXPECT_EQ(Bvh().stage, 4);
+  // "café" exists in every Windows code page the hosts run with (1252, 936);
+  // the CJK name only where the system's narrow paths are UTF-8.
+  std::vector<std::string> names = {"caf\xC3\xA9"};
 #ifndef _WIN32
-  EXPECT_TRUE(folder.Exists(name + ".bvh"));
+  names.push_back("\xE5\x8A\xA8\xE4\xBD\x9C");
 #endif
+  for (const std::string& name : names) {
+    ExportBVH(folder.File(name).c_str(), walk.md(), 0, 0);
+    EXPECT_EQ(Bvh().stage, 4);
+    const std::string utf8 = folder.File(name) + ".bvh";
+    const std::u8string file(utf8.begin(), utf8.end());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file)));
+  }
 }
 
 // A second thread polls and cancels while the caller's thread exports.
