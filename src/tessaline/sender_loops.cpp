@@ -86,7 +86,6 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
     }
     if (fresh) {
       ++handled;
-      platform::PrintLine("count is " + std::to_string(handled) + " ");
       client.modelId = currentModelId_.load(std::memory_order_relaxed);
       int total = 0;
       switch (static_cast<packet::FrameLayout>(client.modelId)) {
@@ -101,6 +100,8 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
           break;
       }
       if (total > 0) SendTo(client.address, buffer, total);
+      // After the send: the performer's frame must not wait for the console.
+      platform::PrintLine("count is " + std::to_string(handled) + " ");
     }
     if (!IsRunning()) return;
   }
