@@ -122,6 +122,16 @@ const PropertyList* Scene::Template(std::string_view element,
   return nullptr;
 }
 
+void Scene::MergeTemplates(const Scene& other) {
+  for (const PropertyTemplate& t : other.templates_->entries) {
+    bool present = false;
+    for (const PropertyTemplate& mine : templates_->entries) {
+      present = present || (mine.element == t.element && mine.templateClass == t.templateClass);
+    }
+    if (!present) templates_->entries.push_back(t);
+  }
+}
+
 const PropertyList* Scene::DefaultTemplateFor(const Object& object) const {
   const std::string templateClass = TemplateClassOf(object);
   return templateClass.empty() ? nullptr : Template(object.element, templateClass);
@@ -199,6 +209,15 @@ const std::vector<std::uint32_t>& Scene::ByParent(ObjectId id) const {
   return it == byParent_.end() ? kNone : it->second;
 }
 
+std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
+  std::vector<std::unique_ptr<Object>> out = std::move(objects_);
+  objects_.clear();
+  byId_.clear();
+  connections_.clear();
+  ConnectionsChanged();
+  return out;
+}
+
 void Scene::AddConnection(Connection c) {
   connections_.push_back(std::move(c));
   ConnectionsChanged();
@@ -254,6 +273,16 @@ std::vector<Object*> Scene::Destinations(ObjectId child, std::string_view elemen
     if (c.kind != "OO") continue;
     Object* o = const_cast<Scene*>(this)->Find(c.parent);
     if (o != nullptr && (element.empty() || o->element == element)) out.push_back(o);
+  }
+  return out;
+}
+
+std::vector<std::pair<Object*, std::string>> Scene::PropertySources(ObjectId parent) const {
+  std::vector<std::pair<Object*, std::string>> out;
+  for (const std::uint32_t i : ByParent(parent)) {
+    const Connection& c = connections_[i];
+    if (c.kind != "OP") continue;
+    if (Object* o = const_cast<Scene*>(this)->Find(c.child)) out.emplace_back(o, c.parentProperty);
   }
   return out;
 }

@@ -109,6 +109,8 @@ class Scene {
   // Takes an object from another scene (its connections do not come along).
   Object& Adopt(std::unique_ptr<Object> object);
   std::unique_ptr<Object> Release(ObjectId id);
+  // Takes every object out, leaving the scene without objects or connections.
+  std::vector<std::unique_ptr<Object>> ReleaseAll();
 
   // Connections, in order.
   const std::vector<Connection>& connections() const { return connections_; }
@@ -127,6 +129,8 @@ class Scene {
                                std::string_view property = {}) const;
   // The objects `child` is connected to (object to object), in order.
   std::vector<Object*> Destinations(ObjectId child, std::string_view element = {}) const;
+  // Objects connected to some property of `parent`: (object, property) pairs.
+  std::vector<std::pair<Object*, std::string>> PropertySources(ObjectId parent) const;
   // Object-to-property destinations: (object, property name) pairs.
   std::vector<std::pair<Object*, std::string>> PropertyDestinations(ObjectId child) const;
 
@@ -137,6 +141,9 @@ class Scene {
   // Moves child under parent, after its last child. Refuses a move that would
   // make a cycle.
   bool AttachChild(Object& parent, Object& child);
+
+  // Takes over the templates of another scene that this one lacks.
+  void MergeTemplates(const Scene& other);
 
   PropertyList& globalSettings() { return globalSettings_; }
   const PropertyList& globalSettings() const { return globalSettings_; }

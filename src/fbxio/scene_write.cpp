@@ -2,6 +2,7 @@
 #include <ctime>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "fbxio/anim_curve.h"
 #include "fbxio/document_io.h"
@@ -75,6 +76,24 @@ void SetActiveStack(Node& documents, const std::string& stackName) {
       }
     }
   }
+}
+
+// The first and last key time of all curves in a stack's layers.
+std::optional<std::pair<std::int64_t, std::int64_t>> StackKeySpan(const Scene& scene,
+                                                                  const Object& stack) {
+  std::optional<std::pair<std::int64_t, std::int64_t>> span;
+  for (const Object* layer : scene.Sources(stack.id, "AnimationLayer")) {
+    for (const Object* node : scene.Sources(layer->id, "AnimationCurveNode")) {
+      for (const auto& [curve, channel] : scene.PropertySources(node->id)) {
+        if (!curve->curve || curve->curve->keys.empty()) continue;
+        const std::int64_t first = curve->curve->keys.front().time;
+        const std::int64_t last = curve->curve->keys.back().time;
+        span = span ? std::make_pair(std::min(span->first, first), std::max(span->second, last))
+                    : std::make_pair(first, last);
+      }
+    }
+  }
+  return span;
 }
 
 Node ObjectRecord(const Object& object) {
@@ -181,9 +200,42 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
     }
     out.nodes.push_back(std::move(definitions));
 
+    // A stack without a time span of its own is written with the span of its
+    // keys, so that readers play all of it.
+    std::map<ObjectId, std::pair<std::int64_t, std::int64_t>> stackSpans;
+    std::map<ObjectId, bool> spanFromKeys;
+    for (const auto& object : objects_) {
+      if (object->element != "AnimationStack") continue;
+      const Property* start = object->Find("LocalStart");
+      const Property* stop = object->Find("LocalStop");
+      const std::int64_t a = start != nullptr ? start->Integer() : 0;
+      const std::int64_t b = stop != nullptr ? stop->Integer() : 0;
+      if (b > a) {
+        stackSpans[object->id] = {a, b};
+      } else if (const auto span = StackKeySpan(*this, *object)) {
+        stackSpans[object->id] = *span;
+        spanFromKeys[object->id] = true;
+      } else {
+        stackSpans[object->id] = {a, b};
+      }
+    }
     Node objects{"Objects", {}, {}};
     objects.children.reserve(objects_.size());
-    for (const auto& object : objects_) objects.children.push_back(ObjectRecord(*object));
+    for (const auto& object : objects_) {
+      const auto span = stackSpans.find(object->id);
+      if (span == stackSpans.end() || !spanFromKeys[object->id]) {
+        objects.children.push_back(ObjectRecord(*object));
+        continue;
+      }
+      Object stack = *object;
+      for (const char* name : {"LocalStart", "ReferenceStart"}) {
+        stack.properties.Set(name, "KTime", "Time", "", {Value::Int64(span->second.first)});
+      }
+      for (const char* name : {"LocalStop", "ReferenceStop"}) {
+        stack.properties.Set(name, "KTime", "Time", "", {Value::Int64(span->second.second)});
+      }
+      objects.children.push_back(ObjectRecord(stack));
+    }
     out.nodes.push_back(std::move(objects));
 
     Node connections{"Connections", {}, {}};
@@ -195,19 +247,17 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
     takes.children.push_back(Record("Current", {Value::String(currentStackName)}));
     for (const auto& object : objects_) {
       if (object->element != "AnimationStack") continue;
-      const auto time = [&](std::string_view name) {
-        const Property* p = object->Find(name);
-        return Value::Int64(p != nullptr ? p->Integer() : 0);
-      };
+      const auto [spanStart, spanStop] = stackSpans[object->id];
       Node take{"Take", {Value::String(object->name)}, {}};
       std::string fileName = object->name;
       for (char& c : fileName) {
         if (c == ' ' || c == '/' || c == '\\' || c == ':') c = '_';
       }
       take.children.push_back(Record("FileName", {Value::String(fileName + ".tak")}));
-      take.children.push_back(Record("LocalTime", {time("LocalStart"), time("LocalStop")}));
       take.children.push_back(
-          Record("ReferenceTime", {time("ReferenceStart"), time("ReferenceStop")}));
+          Record("LocalTime", {Value::Int64(spanStart), Value::Int64(spanStop)}));
+      take.children.push_back(
+          Record("ReferenceTime", {Value::Int64(spanStart), Value::Int64(spanStop)}));
       takes.children.push_back(std::move(take));
     }
     out.nodes.push_back(std::move(takes));

@@ -1,0 +1,397 @@
+#include "fbxio/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "fbxio/animation.h"
+#include "fbxio/document_io.h"
+#include "fbxio/fbx_time.h"
+#include "fbxio/samples.h"
+#include "fbxio/scene_merge.h"
+#include "fbxio/scene_nodes.h"
+#include "fbxio/scene_settings.h"
+#include "fbxio/transform.h"
+
+namespace KSVodoRoviv::fbx {
+namespace {
+
+constexpr double kRate = 30.0;
+constexpr int kFrames = 10;
+
+// A root with a chain of three limb nodes, a rest pose and one key per frame
+// on the chain's rotations and the first joint's translation, as a skeleton
+// export builds it.
+Scene SkeletonScene() {
+  Scene scene;
+  ConvertUnits(scene, 1.0);
+  SetTimeMode(scene, static_cast<int>(TimeMode::Frames30));
+  SetTimeSpan(scene, 0, FrameToTicks(kFrames, kRate));
+  Object& stack = CreateStack(scene, "Take");
+  Object& layer = CreateLayer(scene, "Layer");
+  AddLayer(scene, stack, layer);
+  Object& root = CreateNode(scene, "Reference");
+  SetAttribute(scene, root, CreateSkeletonAttribute(scene, "Reference", SkeletonType::Root));
+  scene.AttachChild(scene.RootNode(), root);
+  Object* parent = &root;
+  const char* names[] = {"Hips", "Spine", "Head"};
+  for (int j = 0; j < 3; ++j) {
+    Object& node = CreateNode(scene, names[j]);
+    Object& attribute = CreateSkeletonAttribute(scene, names[j], SkeletonType::LimbNode);
+    SetNumberProperty(attribute, "Size", 30.0);
+    SetAttribute(scene, node, attribute);
+    SetVectorProperty(node, "Lcl Translation", {0.0, j == 0 ? 0.0 : 10.0, 0.0}, "Lcl Translation",
+                      "", "A");
+    EXPECT_TRUE(scene.AttachChild(*parent, node));
+    for (const char* channel : {"X", "Y", "Z"}) {
+      Object* curve = CurveOf(scene, node, "Lcl Rotation", channel, layer, true);
+      CurveData& keys = KeysOf(*curve);
+      for (int f = 0; f <= kFrames; ++f) {
+        const std::size_t k = AddKey(keys, FrameToTicks(f, kRate));
+        SetKey(keys, k, static_cast<float>(9 * f), KeyInterpolation::Constant);
+      }
+    }
+    parent = &node;
+  }
+  Object& hips = *scene.Children(root).front();
+  Object* ty = CurveOf(scene, hips, "Lcl Translation", "Y", layer, true);
+  for (int f = 0; f <= kFrames; ++f) {
+    SetKey(KeysOf(*ty), AddKey(KeysOf(*ty), FrameToTicks(f, kRate)), 100.0f + f,
+           KeyInterpolation::Linear);
+  }
+  Object& pose = CreatePose(scene, "Reference", PoseType::Rest);
+  AddPoseEntry(pose, root, Affine{}, false);
+  AddPoseEntry(pose, hips, Affine{}, false);
+  SetCurrentStack(scene, &stack);
+  return scene;
+}
+
+Vec3 ToVec3Helper(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
+
+const Object* NodeNamed(const Scene& scene, std::string_view name) {
+  for (const auto& o : scene.objects()) {
+    if (o->element == "Model" && o->name == name) return o.get();
+  }
+  return nullptr;
+}
+
+void ExpectNear(const Vec3& a, const Vec3& b, double tolerance) {
+  EXPECT_NEAR(a.x, b.x, tolerance);
+  EXPECT_NEAR(a.y, b.y, tolerance);
+  EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+TEST(FbxScene, BuiltSkeletonSurvivesBothForms) {
+  const Scene built = SkeletonScene();
+  for (const DocumentFormat format : {DocumentFormat::Binary, DocumentFormat::Ascii}) {
+    const std::string path = testing::TempPath("skeleton.fbx");
+    std::string error;
+    ASSERT_TRUE(built.Save(path, format, error)) << error;
+    Scene scene;
+    ASSERT_TRUE(Scene::Load(path, scene, error)) << error;
+    std::filesystem::remove(path);
+
+    const Object* head = NodeNamed(scene, "Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(scene.Parent(*head)->name, "Spine");
+    EXPECT_EQ(scene.Parent(*scene.Parent(*scene.Parent(*head)))->name, "Reference");
+    EXPECT_TRUE(IsSkeleton(AttributeOf(scene, *head)));
+    EXPECT_EQ(AttributeOf(scene, *NodeNamed(scene, "Reference"))->subclass, "Root");
+    EXPECT_DOUBLE_EQ(NumberProperty(*AttributeOf(scene, *head), "Size"), 30.0);
+    EXPECT_EQ(TimeModeOf(scene), static_cast<int>(TimeMode::Frames30));
+    EXPECT_EQ(TimeSpanOf(scene).second, FrameToTicks(kFrames, kRate));
+
+    const Object* stack = CurrentStack(scene);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->name, "Take");
+    ASSERT_EQ(Layers(scene, *stack).size(), 1u);
+    const Object* curve =
+        FindCurve(scene, *head, "Lcl Rotation", "Z", *Layers(scene, *stack).front());
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(KeysOf(*curve).keys.size(), kFrames + 1u);
+    EXPECT_EQ(KeysOf(*curve).keys[3].time, FrameToTicks(3, kRate));
+    EXPECT_EQ(KeysOf(*curve).keys[3].value, 27.0f);
+    // A stack with no span of its own is written with the span of its keys.
+    EXPECT_EQ(IntegerProperty(*stack, "LocalStop"), FrameToTicks(kFrames, kRate));
+
+    // Constant keys hold; the linear translation moves between frames.
+    const AnimTime midFrame{stack, FrameToTicks(2.5, kRate), true};
+    const Vec3 rotation =
+        ToVec3Helper(EvaluateProperty(scene, *head, "Lcl Rotation", midFrame, {0, 0, 0}));
+    ExpectNear(rotation, {18.0, 18.0, 18.0}, 1e-9);
+    const Object* hips = NodeNamed(scene, "Hips");
+    EXPECT_NEAR(GlobalTransform(scene, *hips, midFrame).translation.y, 102.5, 1e-4);
+    EXPECT_NEAR(GlobalTransform(scene, *hips, AnimTime::Unanimated()).translation.y, 0.0, 1e-12);
+
+    std::vector<PoseEntry> pose;
+    for (const auto& o : scene.objects()) {
+      if (o->element == "Pose") pose = PoseEntries(*o);
+    }
+    ASSERT_EQ(pose.size(), 2u);
+    EXPECT_EQ(pose[1].node, hips->id);
+  }
+}
+
+// Strict readers count the objects of each type against the definitions.
+TEST(FbxScene, DefinitionsCountWhatIsWritten) {
+  const Scene scene = SkeletonScene();
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(scene.ToDocument(doc, error)) << error;
+  const Node* definitions = doc.Find("Definitions");
+  const Node* objects = doc.Find("Objects");
+  ASSERT_NE(definitions, nullptr);
+  ASSERT_NE(objects, nullptr);
+  std::map<std::string, std::int64_t> counted;
+  for (const Node& o : objects->children) ++counted[o.name];
+  std::int64_t total = 0;
+  for (const Node& type : definitions->children) {
+    if (type.name != "ObjectType") continue;
+    const std::string element(type.First().AsText());
+    const std::int64_t count = type.Child("Count")->First().AsInt();
+    total += count;
+    if (element == "GlobalSettings") {
+      EXPECT_EQ(count, 1);
+    } else {
+      EXPECT_EQ(count, counted[element]) << element;
+      counted.erase(element);
+    }
+  }
+  EXPECT_TRUE(counted.empty());
+  EXPECT_EQ(definitions->Child("Count")->First().AsInt(), total);
+  EXPECT_EQ(total, static_cast<std::int64_t>(objects->children.size()) + 1);
+}
+
+// What an outside reader makes of the file: its nodes and animation.
+TEST(FbxScene, OutsideReaderSeesNodesAndAnimation) {
+  if (std::system("command -v assimp > /dev/null 2>&1") != 0) GTEST_SKIP() << "no assimp";
+  const Scene scene = SkeletonScene();
+  for (const DocumentFormat format : {DocumentFormat::Binary, DocumentFormat::Ascii}) {
+    const std::string path = testing::TempPath("outside.fbx");
+    std::string error;
+    ASSERT_TRUE(scene.Save(path, format, error)) << error;
+    const std::string command = "assimp info " + path + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+    pclose(pipe);
+    std::filesystem::remove(path);
+    EXPECT_NE(output.find("Animations:         1"), std::string::npos) << output;
+    EXPECT_NE(output.find("Animation Channels: 3"), std::string::npos) << output;
+    EXPECT_NE(output.find("Head"), std::string::npos) << output;
+  }
+}
+
+TEST(FbxScene, NodeTreeRefusesCycles) {
+  Scene scene = SkeletonScene();
+  Object& hips = *const_cast<Object*>(NodeNamed(scene, "Hips"));
+  Object& head = *const_cast<Object*>(NodeNamed(scene, "Head"));
+  EXPECT_FALSE(scene.AttachChild(head, hips));
+  EXPECT_EQ(scene.Parent(hips)->name, "Reference");
+  // A file whose parent links go round fails to load, with a reason.
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(scene.ToDocument(doc, error));
+  Node* connections = doc.Find("Connections");
+  connections->AddChild("C").values = {Value::String("OO"), Value::Int64(hips.id),
+                                       Value::Int64(head.id)};
+  // The new link comes after the real one, so it would not count; put it first.
+  std::rotate(connections->children.begin(), connections->children.end() - 1,
+              connections->children.end());
+  Scene loaded;
+  EXPECT_FALSE(Scene::FromDocument(doc, loaded, error));
+  EXPECT_NE(error.find("own ancestor"), std::string::npos) << error;
+}
+
+TEST(FbxScene, DamagedCurvesAndDuplicateIdsFailToLoad) {
+  Document doc;
+  std::string error;
+  ASSERT_TRUE(SkeletonScene().ToDocument(doc, error));
+  Document mismatched = doc;
+  for (Node& o : mismatched.Find("Objects")->children) {
+    if (o.name == "AnimationCurve") o.Child("KeyValueFloat")->values = {Value::Float32Array({1})};
+  }
+  Scene scene;
+  EXPECT_FALSE(Scene::FromDocument(mismatched, scene, error));
+  EXPECT_NE(error.find("key times"), std::string::npos) << error;
+  Document duplicated = doc;
+  Node* objects = duplicated.Find("Objects");
+  objects->children.push_back(objects->children.front());
+  EXPECT_FALSE(Scene::FromDocument(duplicated, scene, error));
+  EXPECT_NE(error.find("share the id"), std::string::npos) << error;
+}
+
+TEST(FbxScene, CurvesInterpolateAsKeyed) {
+  CurveData curve;
+  curve.defaultValue = 7.0;
+  EXPECT_EQ(EvaluateCurve(curve, 123), 7.0);
+  const std::int64_t second = kTicksPerSecond;
+  const auto key = [&](std::int64_t t, float v, std::uint32_t flags, float right = 0.0f,
+                       float nextLeft = 0.0f) {
+    CurveKey k;
+    k.time = t;
+    k.value = v;
+    k.flags = flags;
+    k.rightSlope = right;
+    k.nextLeftSlope = nextLeft;
+    curve.keys.push_back(k);
+  };
+  key(0, 0.0f, key_flags::kConstant);
+  key(second, 10.0f, key_flags::kConstant | key_flags::kConstantNext);
+  key(2 * second, 20.0f, key_flags::kLinear);
+  key(3 * second, 40.0f, key_flags::kCubic | key_flags::kTangentUser, 0.0f, 0.0f);
+  key(4 * second, 0.0f, key_flags::kCubic | key_flags::kTangentUser);
+  struct Case {
+    double seconds;
+    double value;
+  };
+  const Case cases[] = {
+      {-1.0, 0.0},  {0.5, 0.0},   // held, and before the first key
+      {1.5, 20.0},                // constant-next holds the next value
+      {2.25, 25.0},               // linear
+      {3.0, 40.0},  {3.5, 20.0},  // flat tangents: symmetric ease
+      {9.0, 0.0},                 // after the last key
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(EvaluateCurve(curve, SecondsToTicks(c.seconds)), c.value, 1e-5) << c.seconds;
+  }
+  // Written and read back, the keys are the same.
+  std::vector<Node> records;
+  EncodeCurve(curve, records);
+  CurveData back;
+  std::string error;
+  ASSERT_TRUE(DecodeCurve(records, back, error, 100)) << error;
+  ASSERT_EQ(back.keys.size(), curve.keys.size());
+  for (const Case& c : cases) {
+    EXPECT_NEAR(EvaluateCurve(back, SecondsToTicks(c.seconds)), c.value, 1e-5);
+  }
+}
+
+TEST(FbxScene, TimeModesGiveTheirRates) {
+  struct Case {
+    TimeMode mode;
+    double rate;
+  };
+  const Case cases[] = {{TimeMode::Frames120, 120.0},
+                        {TimeMode::Frames100, 100.0},
+                        {TimeMode::Frames60, 60.0},
+                        {TimeMode::Frames30, 30.0},
+                        {TimeMode::Frames96, 96.0},
+                        {TimeMode::Frames72, 72.0},
+                        {TimeMode::Pal, 25.0},
+                        {TimeMode::NtscFullFrame, 30000.0 / 1001.0},
+                        {TimeMode::Frames59_94, 60000.0 / 1001.0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(FrameRateOf(static_cast<int>(c.mode)), c.rate);
+  EXPECT_DOUBLE_EQ(FrameRateOf(static_cast<int>(TimeMode::Custom), 12.5), 12.5);
+  EXPECT_DOUBLE_EQ(FrameRateOf(static_cast<int>(TimeMode::Custom), -1.0), 30.0);
+  EXPECT_EQ(FrameToTicks(1, 30.0), kTicksPerSecond / 30);
+  EXPECT_EQ(TicksToFrame(FrameToTicks(7, 29.97), 29.97), 7);
+  EXPECT_EQ(SecondsToTicks(1e30), static_cast<std::int64_t>(9.2e18));
+}
+
+// Conversions change the top nodes so that every world transform is the old
+// one in the new units and axes, whatever the inherit types below.
+TEST(FbxScene, ConversionsKeepTheWorldInNewUnitsAndAxes) {
+  const std::string folder = testing::SampleFolder();
+  if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  for (const char* name :
+       {"maya_mixed_inherit_mode_7700_ascii.fbx", "maya_character_7500_binary.fbx",
+        "maya_pivots_7500_binary.fbx", "max_transformed_skin_7500_binary.fbx"}) {
+    SCOPED_TRACE(name);
+    Scene original, converted;
+    std::string error;
+    ASSERT_TRUE(Scene::Load(folder + "/" + name, original, error)) << error;
+    ASSERT_TRUE(Scene::Load(folder + "/" + name, converted, error)) << error;
+    const double factor = UnitScaleFactor(original) / 100.0;
+    ConvertAxes(converted, kZUpRightHanded);
+    ConvertUnits(converted, 100.0);
+    EXPECT_DOUBLE_EQ(UnitScaleFactor(converted), 100.0);
+    EXPECT_EQ(AxesOf(converted).up, 2);
+    const Mat3 q = [&] {
+      // The turn from the file's axes to Z up: up goes to +Z, front to -Y.
+      const AxisSystem a = AxesOf(original);
+      Mat3 m;
+      const auto put = [&](int axis, int sign, const Vec3& to) {
+        m.m[0][axis] = sign * to.x;
+        m.m[1][axis] = sign * to.y;
+        m.m[2][axis] = sign * to.z;
+      };
+      put(a.up, a.upSign, {0, 0, 1});
+      put(a.front, a.frontSign, {0, -1, 0});
+      put(a.coord, a.coordSign, {1, 0, 0});
+      return m;
+    }();
+    const std::vector<Object*> stacks = Stacks(original);
+    for (const double seconds : {0.0, 0.3, 0.7}) {
+      const AnimTime before{stacks.empty() ? nullptr : stacks.front(), SecondsToTicks(seconds),
+                            true};
+      const std::vector<Object*> convertedStacks = Stacks(converted);
+      const AnimTime after{convertedStacks.empty() ? nullptr : convertedStacks.front(),
+                           before.ticks, true};
+      for (const auto& o : original.objects()) {
+        if (o->element != "Model") continue;
+        const Affine a = GlobalTransform(original, *o, before);
+        const Affine b = GlobalTransform(converted, *converted.Find(o->id), after);
+        const Vec3 expected = (q * a.translation) * factor;
+        ExpectNear(b.translation, expected, 1e-6 * std::max(1.0, Length(expected)));
+        const Mat3 expectedLinear = q * a.linear;
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(b.linear.m[r][c], expectedLinear.m[r][c] * factor, 1e-6) << o->name;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Moving one scene into another keeps every node's world transform below the
+// new parent, and leaves the source's animation behind.
+TEST(FbxScene, MovedContentKeepsItsNodesAndMeshes) {
+  const std::string folder = testing::SampleFolder();
+  if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  Scene target = SkeletonScene();
+  Scene model;
+  std::string error;
+  ASSERT_TRUE(Scene::Load(folder + "/maya_character_7500_binary.fbx", model, error)) << error;
+  std::map<std::string, Affine> before;
+  std::size_t meshes = 0;
+  for (const auto& o : model.objects()) {
+    if (o->element == "Model") before[o->name] = GlobalTransform(model, *o, AnimTime::Unanimated());
+    meshes += IsMesh(o.get()) ? 1 : 0;
+  }
+  const std::size_t stacksBefore = Stacks(target).size();
+  Object& reference = CreateNode(target, "Reference");
+  ASSERT_TRUE(target.AttachChild(target.RootNode(), reference));
+  MoveSceneContent(model, target, reference);
+  EXPECT_TRUE(model.objects().empty());
+  EXPECT_EQ(Stacks(target).size(), stacksBefore);
+  std::size_t movedMeshes = 0;
+  for (const auto& o : target.objects()) movedMeshes += IsMesh(o.get()) ? 1 : 0;
+  EXPECT_EQ(movedMeshes, meshes);
+  for (const auto& [name, world] : before) {
+    const Object* node = nullptr;
+    for (const auto& o : target.objects()) {
+      if (o->element == "Model" && o->name == name && o.get() != &reference) node = o.get();
+    }
+    ASSERT_NE(node, nullptr) << name;
+    const Affine now = GlobalTransform(target, *node, AnimTime::Unanimated());
+    ExpectNear(now.translation, world.translation, 1e-9);
+  }
+  // And the result is a file that loads again, with the right counts.
+  const std::string path = testing::TempPath("merged.fbx");
+  ASSERT_TRUE(target.Save(path, DocumentFormat::Binary, error)) << error;
+  Scene reloaded;
+  ASSERT_TRUE(Scene::Load(path, reloaded, error)) << error;
+  EXPECT_EQ(reloaded.objects().size(), target.objects().size());
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv::fbx
