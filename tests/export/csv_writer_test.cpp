@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -94,7 +95,8 @@ TEST(CsvWriter, EverythingSelectedGivesOneTimeColumnAndEveryValue) {
                                0),
             0u);
   EXPECT_EQ(csv.text.find("time(ms)", 1), std::string::npos);
-  EXPECT_EQ(csv.text.find("RightHand position"), csv.text.find("RightHand position X(m)"));
+  const auto header = csv.Fields(0);
+  EXPECT_EQ(std::count(header.begin(), header.end(), "RightHand position X(m)"), 1);
   EXPECT_EQ(Split(csv.lines[0], ',')[1 + 23 * 16], "RightThumbFinger position X(m)");
   EXPECT_EQ(Split(csv.lines[0], ',').back(), "BlendShapes TongueOut");
   // Values are "%f": six decimals.
@@ -170,7 +172,9 @@ TEST(CsvWriter, HandsAloneAndWithTheBody) {
   {
     // Fingers are laid out from the body's wrist with the hand model.
     const Csv csv = Write(walk.md(), {1, 1, 1, 0}, {1, 0, 0, 0, 0}, folder);
-    EXPECT_EQ(csv.text.find("RightHand position X(m)"), csv.text.find("RightHand position"));
+    const auto header = csv.Fields(0);
+    EXPECT_EQ(std::count(header.begin(), header.end(), "RightHand position X(m)"), 1);
+    EXPECT_EQ(std::count(header.begin(), header.end(), "LeftHand position X(m)"), 1);
     EXPECT_EQ(Split(csv.lines[0], ',').size(), 1u + 23 * 3 + 2 * 19 * 3);
     for (const HandSide side : {HandSide::Right, HandSide::Left}) {
       const auto names = DefaultHandJointNames(side);
