@@ -62,6 +62,8 @@ void LabelAndDrift(MotionData& md) {
 
 struct Figures {
   double supportSpeed = 0.0;     // mean horizontal speed of the supporting ankle, m/s
+  double contactSpeed = 0.0;     // mean horizontal speed of every ankle labelled in contact, m/s
+  double travel = 0.0;           // horizontal root path length, m
   std::vector<double> jumpRise;  // per flight: highest root minus the root at take-off, m
 };
 
@@ -76,6 +78,20 @@ Figures Measure(const MotionData& md, const std::vector<uint32_t>& labels) {
     ++count;
   }
   figures.supportSpeed = count ? sum / count : 0.0;
+  double contactSum = 0.0;
+  int contacts = 0;
+  for (int i = 2; i + 1 < md.frameCount; ++i) {
+    const double flags[2] = {md.body[i].rightFootContact, md.body[i].leftFootContact};
+    for (int side = 0; side < 2; ++side) {
+      if (flags[side] != 1.0) continue;
+      contactSum += AnkleSpeed(md, i, kFeet[side]);
+      ++contacts;
+    }
+    const double* a = md.body[i - 1].jointPos[0];
+    const double* b = md.body[i].jointPos[0];
+    figures.travel += std::hypot(b[0] - a[0], b[1] - a[1]);
+  }
+  figures.contactSpeed = contacts ? contactSum / contacts : 0.0;
   for (int i = 1; i < md.frameCount; ++i) {
     if (labels[i] != SupportState::TakeOff) continue;
     const double start = md.body[i - 1].jointPos[0][2];
@@ -130,6 +146,9 @@ TEST_F(RealCapture, RebuildPlantsTheSupportingFootAndKeepsTheJumps) {
   const Figures after = Measure(rebuilt.get(), labels_);
   std::printf("supporting ankle speed: %.4f m/s before, %.4f m/s after (ratio %.3f)\n",
               before.supportSpeed, after.supportSpeed, after.supportSpeed / before.supportSpeed);
+  std::printf("ankles in contact: %.4f m/s before, %.4f m/s after (ratio %.3f)\n",
+              before.contactSpeed, after.contactSpeed, after.contactSpeed / before.contactSpeed);
+  std::printf("root path: %.2f m before, %.2f m after\n", before.travel, after.travel);
   ASSERT_EQ(before.jumpRise.size(), after.jumpRise.size());
   int jumps = 0;
   for (size_t j = 0; j < before.jumpRise.size(); ++j) {
