@@ -41,8 +41,9 @@ struct EulerAccumulators {
 enum class Part : int { Body = 0, RightHand = 1, LeftHand = 2, Face = 3 };
 inline constexpr int kPartCount = 4;
 
-// The process-wide state of the offline library. Only the progress slots and
-// the CSV fields are touched by a second caller thread; they are atomics.
+// The process-wide state of the offline library. Only the progress slots are
+// touched by a second caller thread; they are atomics. (The CSV export's run
+// state sits beside this object, with the other exports'.)
 class MotionDataState {
  public:
   MotionDataState();
@@ -63,10 +64,6 @@ class MotionDataState {
   std::int32_t streamPersons = 0;
   // A failing stream prints one error line, not one for every frame.
   bool streamFailureReported = false;
-
-  std::atomic<std::int32_t> csvStage{0};
-  std::atomic<float> csvFraction{0.0f};
-  std::atomic<std::uint8_t> csvRun{0};
 
   void SetProgress(ProgressSlot slot, double value) {
     progress_[static_cast<int>(slot)].store(value, std::memory_order_relaxed);
