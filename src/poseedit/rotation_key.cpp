@@ -1,0 +1,121 @@
+#include "poseedit/rotation_key.h"
+
+#include <cmath>
+
+#include "math/quat.h"
+#include "motiondata/records.h"
+#include "poseedit/frame_edit.h"
+#include "poseedit/frame_pose.h"
+#include "poseedit/pose_joints.h"
+#include "poseedit/span_realignment.h"
+
+namespace KSVodoRoviv::poseedit {
+
+namespace {
+
+// One factor for each quaternion component (w, x, y, z).
+struct ComponentFactors {
+  double c[4] = {1.0, 1.0, 1.0, 1.0};
+};
+
+// The factor that carries `from` .. `to` onto `from` .. `goal`, component by
+// component; 1.0 where the component does not change, or where the change is
+// too small to divide by.
+ComponentFactors FactorsTowards(const Quat& from, const Quat& to, const Quat& goal) {
+  double a[4], b[4], g[4];
+  StoreQuat(from, a);
+  StoreQuat(to, b);
+  StoreQuat(goal, g);
+  ComponentFactors f;
+  for (int i = 0; i < 4; ++i) {
+    if (b[i] == a[i]) continue;
+    const double factor = (g[i] - a[i]) / (b[i] - a[i]);
+    if (std::isfinite(factor)) f.c[i] = factor;
+  }
+  return f;
+}
+
+Quat ScaledStep(const ComponentFactors& f, const Quat& step) {
+  return {f.c[0] * step.w, f.c[1] * step.x, f.c[2] * step.y, f.c[3] * step.z};
+}
+
+Quat StoredUnit(MotionData& take, std::ptrdiff_t frame, const PoseJoint& joint) {
+  return Normalized(LoadQuat(StoredOrientation(take, frame, joint)));
+}
+
+// Forward kinematics of the frame as it stands, at unit length.
+FramePoints UneditedPoints(const SkeletonGeometry& geometry, const MotionData& take,
+                           std::ptrdiff_t frame) {
+  const BodyFrame& body = take.body[frame];
+  double segments[kBodyJointCount][4];
+  for (int j = 0; j < kBodyJointCount; ++j) {
+    StoreQuat(Normalized(LoadQuat(body.segmentQuat[j])), segments[j]);
+  }
+  return PointsOf(geometry, body.jointPos[0], segments);
+}
+
+// The blended orientation goes into the frame as it is.
+void GiveOrientation(MotionData& take, std::ptrdiff_t frame, const PoseJoint& joint, const Quat& q,
+                     std::uint32_t mode) {
+  if (mode == static_cast<std::uint32_t>(PoseEditMode::TurnAlone)) {
+    StoreQuat(q, StoredOrientation(take, frame, joint));
+  } else if (mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers)) {
+    FramePose pose = ReadNormalisedPose(take, frame);
+    SetJointOrientation(pose, joint, q, true);
+    WriteOrientations(take, frame, pose, joint, true);
+  }
+}
+
+}  // namespace
+
+void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::uint32_t mode,
+                      std::ptrdiff_t first, std::uint32_t joint, std::ptrdiff_t key,
+                      const Vec3& turn, std::ptrdiff_t count) {
+  const std::ptrdiff_t last = first + count - 1;
+  if (take.body == nullptr || count < 1 || first < 0 || last >= FrameCount(take) || key < first ||
+      key > last) {
+    return;
+  }
+  if (turn.x == 0.0 && turn.y == 0.0 && turn.z == 0.0) return;
+  const PoseJoint target = ResolvePoseJoint(joint);
+  const bool blends = StoredOrientation(take, first, target) != nullptr;
+  // The blend starts from the first frame as stored.
+  const Quat storedFirst = blends ? LoadQuat(StoredOrientation(take, first, target)) : Quat{};
+  if (blends && mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers)) {
+    NormaliseOrientations(take);
+  }
+
+  const FramePoints keyUnedited = UneditedPoints(geometry, take, key);
+  const Quat qK = blends ? StoredUnit(take, key, target) : Quat{};
+  EditFrame(take, geometry, key, PoseEdit{mode, joint, {}, turn});
+
+  ComponentFactors before, after;
+  Quat qT = qK;
+  if (blends) {
+    qT = LoadQuat(StoredOrientation(take, key, target));
+    // The blend takes the shorter way round.
+    if (Dot(qK, qT) < 0.0) qT = qT * -1.0;
+    const Quat qF = key == first ? qK : storedFirst;
+    const Quat qL = key == last ? qK : StoredUnit(take, last, target);
+    before = FactorsTowards(qF, qK, qT);
+    after = FactorsTowards(qL, qK, qT);
+  }
+
+  SpanRealignment realignment(geometry, take, first);
+  Quat raw = key == first ? qT : storedFirst;
+  Quat previous;
+  for (std::ptrdiff_t f = first; f <= last; ++f) {
+    const FramePoints unedited = f == key ? keyUnedited : UneditedPoints(geometry, take, f);
+    if (blends) {
+      const Quat q = f == key ? qK : StoredUnit(take, f, target);
+      if (f > first) raw = raw + ScaledStep(f <= key ? before : after, q - previous);
+      previous = q;
+      if (f == key || !IsZero(q)) {
+        GiveOrientation(take, f, target, key == first ? Normalized(raw) : raw, mode);
+      }
+    }
+    realignment.Place(take, f, unedited);
+  }
+}
+
+}  // namespace KSVodoRoviv::poseedit
