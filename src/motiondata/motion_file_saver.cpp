@@ -2,6 +2,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "motiondata/file_writer.h"
 #include "motiondata/motion_file_format.h"
@@ -51,11 +52,16 @@ class ReplacingFile {
     }
   }
   bool opened() const { return opened_; }
-  void Write(std::span<const std::uint8_t> bytes) { file_.Write(AsText(bytes)); }
+  // Bytes are gathered into large writes: a take has many small records.
+  void Write(std::span<const std::uint8_t> bytes) {
+    if (pending_.size() + bytes.size() > kChunkBytes) Drain();
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+  }
 
   // Returns the reason when the file could not be completed.
   std::string Commit() {
-    if (!file_.Close()) return "writing the file failed";
+    Drain();
+    if (!file_.Close() || failed_) return "writing the file failed";
     if (!platform::ReplaceLocalFile(unfinished_, target_)) {
       platform::DeleteLocalFile(unfinished_);
       committed_ = true;
@@ -66,11 +72,20 @@ class ReplacingFile {
   }
 
  private:
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+  void Drain() {
+    if (!pending_.empty() && !file_.Write(AsText(pending_))) failed_ = true;
+    pending_.clear();
+  }
+
   std::string target_;
   std::string unfinished_;
   FileWriter file_;
+  std::vector<std::uint8_t> pending_;
   bool opened_ = false;
   bool committed_ = false;
+  bool failed_ = false;
 };
 
 // Appends frame i of each part in flags to the file.

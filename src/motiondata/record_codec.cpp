@@ -49,61 +49,98 @@ double ScaledForPacking(double value, double scale, CodecMode mode) {
 
 void EncodeField(const FieldSpec& field, int bytes, double scale, const void* record,
                  std::uint8_t* out, CodecMode mode) {
-  for (int i = 0; i < field.count; ++i) {
-    std::uint8_t* slot = out + i * bytes;
-    switch (field.coding) {
-      case FieldCoding::Scaled: {
-        const double value = Member<double>(record, field.memberOffset)[i];
-        PackScaledInteger(ScaledForPacking(value, scale, mode), bytes, true, slot);
-        break;
+  const int n = field.count;
+  switch (field.coding) {
+    case FieldCoding::Scaled: {
+      const double* values = Member<double>(record, field.memberOffset);
+      // A constant width lets the packing fold to a few instructions a value.
+      const auto pack = [&]<int kBytes>() {
+        for (int i = 0; i < n; ++i) {
+          PackScaledInteger(ScaledForPacking(values[i], scale, mode), kBytes, true,
+                            out + i * kBytes);
+        }
+      };
+      if (bytes == 2) {
+        pack.template operator()<2>();
+      } else {
+        pack.template operator()<3>();
       }
-      case FieldCoding::ContactByte: {
-        const double value = Member<double>(record, field.memberOffset)[i];
-        *slot =
-            static_cast<std::uint8_t>(static_cast<std::uint64_t>(TruncateToInt64(value)) & 0xFFu);
-        break;
+      break;
+    }
+    case FieldCoding::ContactByte: {
+      const double* values = Member<double>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(TruncateToInt64(values[i])) &
+                                           0xFFu);
       }
-      case FieldCoding::CodeByte:
-        *slot =
-            static_cast<std::uint8_t>(Member<std::uint32_t>(record, field.memberOffset)[i] & 0xFFu);
-        break;
-      case FieldCoding::FlagByte:
-        *slot = Member<std::uint8_t>(record, field.memberOffset)[i];
-        break;
-      case FieldCoding::Timestamp: {
-        std::uint32_t stamp = Member<std::uint32_t>(record, field.memberOffset)[i];
+      break;
+    }
+    case FieldCoding::CodeByte: {
+      const std::uint32_t* codes = Member<std::uint32_t>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(codes[i] & 0xFFu);
+      break;
+    }
+    case FieldCoding::FlagByte:
+      std::memcpy(out, Member<std::uint8_t>(record, field.memberOffset),
+                  static_cast<std::size_t>(n));
+      break;
+    case FieldCoding::Timestamp: {
+      const std::uint32_t* stamps = Member<std::uint32_t>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) {
+        std::uint32_t stamp = stamps[i];
         // The file form writes the stamp as a signed value packed unsigned.
         if (mode == CodecMode::File && stamp > 0x7FFFFFFFu) stamp = 0;
-        PackScaledInteger(static_cast<double>(stamp), kTimestampBytes, false, slot);
-        break;
+        PackScaledInteger(static_cast<double>(stamp), kTimestampBytes, false,
+                          out + i * kTimestampBytes);
       }
+      break;
     }
   }
 }
 
 void DecodeField(const FieldSpec& field, int bytes, double scale, const std::uint8_t* in,
                  void* record, CodecMode mode) {
-  for (int i = 0; i < field.count; ++i) {
-    const std::uint8_t* slot = in + i * bytes;
-    switch (field.coding) {
-      case FieldCoding::Scaled:
-        Member<double>(record, field.memberOffset)[i] =
-            static_cast<double>(UnpackScaledInteger(slot, bytes, true)) / scale;
-        break;
-      case FieldCoding::ContactByte:
-        Member<double>(record, field.memberOffset)[i] = static_cast<double>(*slot);
-        break;
-      case FieldCoding::CodeByte:
-        Member<std::uint32_t>(record, field.memberOffset)[i] = *slot;
-        break;
-      case FieldCoding::FlagByte:
-        Member<std::uint8_t>(record, field.memberOffset)[i] =
-            mode == CodecMode::Exact ? *slot : static_cast<std::uint8_t>(*slot != 0 ? 1 : 0);
-        break;
-      case FieldCoding::Timestamp:
-        Member<std::uint32_t>(record, field.memberOffset)[i] =
-            static_cast<std::uint32_t>(UnpackScaledInteger(slot, kTimestampBytes, false));
-        break;
+  const int n = field.count;
+  switch (field.coding) {
+    case FieldCoding::Scaled: {
+      double* values = Member<double>(record, field.memberOffset);
+      const auto unpack = [&]<int kBytes>() {
+        for (int i = 0; i < n; ++i) {
+          values[i] =
+              static_cast<double>(UnpackScaledInteger(in + i * kBytes, kBytes, true)) / scale;
+        }
+      };
+      if (bytes == 2) {
+        unpack.template operator()<2>();
+      } else {
+        unpack.template operator()<3>();
+      }
+      break;
+    }
+    case FieldCoding::ContactByte: {
+      double* values = Member<double>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) values[i] = static_cast<double>(in[i]);
+      break;
+    }
+    case FieldCoding::CodeByte: {
+      std::uint32_t* codes = Member<std::uint32_t>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) codes[i] = in[i];
+      break;
+    }
+    case FieldCoding::FlagByte: {
+      std::uint8_t* flags = Member<std::uint8_t>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) {
+        flags[i] = mode == CodecMode::Exact ? in[i] : static_cast<std::uint8_t>(in[i] != 0 ? 1 : 0);
+      }
+      break;
+    }
+    case FieldCoding::Timestamp: {
+      std::uint32_t* stamps = Member<std::uint32_t>(record, field.memberOffset);
+      for (int i = 0; i < n; ++i) {
+        stamps[i] = static_cast<std::uint32_t>(
+            UnpackScaledInteger(in + i * kTimestampBytes, kTimestampBytes, false));
+      }
+      break;
     }
   }
 }

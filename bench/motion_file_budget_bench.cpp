@@ -1,0 +1,97 @@
+// Budgets of the motion-data files and the take operations, in copies of the
+// benchmark take.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "budget.h"
+#include "motiondata/motion_data_state.h"
+#include "motiondata/motion_file_reader.h"
+#include "motiondata/motion_file_saver.h"
+#include "motiondata/records.h"
+#include "motiondata/take_cut.h"
+#include "motiondata/take_resample.h"
+
+namespace KSVodoRoviv::bench {
+namespace {
+
+std::string OutputPath(const char* name) {
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// Runs step on a fresh copy of the benchmark take each iteration; prepare
+// (untimed) may change the copy first.
+template <typename Prepare, typename Step>
+void RunBudget(benchmark::State& state, double limit, Prepare&& prepare, Step&& step) {
+  MotionDataState library;
+  double seconds = 0.0;
+  for (auto _ : state) {
+    MotionData take{};
+    CopyMotionData(&take, &BenchmarkTake());
+    prepare(library, take);
+    const auto start = std::chrono::steady_clock::now();
+    step(library, take);
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    seconds += s;
+    FreeMotionData(&take);
+  }
+  ReportBudget(state, seconds / static_cast<double>(state.iterations()), limit);
+}
+
+void Untouched(MotionDataState&, MotionData&) {}
+
+// Frames stamped at the take's own rate, so that a load rebuilds the time grid.
+void SaveTimed(MotionDataState& library, MotionData& take) {
+  for (int f = 0; f < take.frameCount; ++f) {
+    take.body[f].timestamp = 1000 + static_cast<std::uint32_t>(f * 1000.0 / take.frequency);
+  }
+  SaveMotionFile(library, take, OutputPath("kinosdk_bench_timed.md"), "SaveMD");
+}
+
+void SaveUntimed(MotionDataState& library, MotionData& take) {
+  SaveMotionFile(library, take, OutputPath("kinosdk_bench.md"), "SaveMD");
+}
+
+void Load(MotionDataState& library, const char* name) {
+  MotionData loaded{};
+  LoadMotionFile(library, OutputPath(name), &loaded, "LoadMD");
+  FreeMotionData(&loaded);
+}
+
+void SaveMDBudget(benchmark::State& state) { RunBudget(state, 1.0, Untouched, SaveUntimed); }
+BENCHMARK(SaveMDBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void LoadMDBudget(benchmark::State& state) {
+  RunBudget(state, 2.0, SaveUntimed,
+            [](MotionDataState& library, MotionData&) { Load(library, "kinosdk_bench.md"); });
+}
+BENCHMARK(LoadMDBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void LoadMDWithTimeGridBudget(benchmark::State& state) {
+  RunBudget(state, 4.0, SaveTimed,
+            [](MotionDataState& library, MotionData&) { Load(library, "kinosdk_bench_timed.md"); });
+}
+BENCHMARK(LoadMDWithTimeGridBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void SetFrequencySameRateBudget(benchmark::State& state) {
+  RunBudget(state, 3.0, Untouched, [](MotionDataState& library, MotionData& take) {
+    ResampleMotionData(library, &take, take.frequency, "SetFrequency");
+  });
+}
+BENCHMARK(SetFrequencySameRateBudget)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void CutMDWholeBudget(benchmark::State& state) {
+  RunBudget(state, 1.2, Untouched, [](MotionDataState& library, MotionData& take) {
+    CutMotionData(library, &take, 0, take.frameCount - 1);
+  });
+}
+BENCHMARK(CutMDWholeBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace KSVodoRoviv::bench
