@@ -17,8 +17,7 @@ class BinaryWriter {
   explicit BinaryWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
   bool Write(const Document& doc, std::string& error) {
-    out_.clear();
-    Append(binary::kMagic.data(), binary::kMagic.size());
+    out_.assign(binary::kMagic.begin(), binary::kMagic.end());
     Put<std::uint32_t>(kWriteVersion);
     // The identity triple goes right after the header extension, as readers expect.
     bool identityWritten = false;
@@ -78,8 +77,10 @@ class BinaryWriter {
   }
 
   void Append(const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    out_.insert(out_.end(), b, b + n);
+    if (n == 0) return;
+    const std::size_t at = out_.size();
+    out_.resize(at + n);
+    std::memcpy(out_.data() + at, p, n);
   }
 
   void PutNullRecord() { out_.insert(out_.end(), binary::RecordHeaderSize(kWriteVersion), 0); }

@@ -26,6 +26,28 @@ bool IsProtected(const Document& doc) {
 
 std::atomic<unsigned> gTemporaryCounter{0};
 
+// Puts the finished file in place of the target. Some systems refuse to
+// rename over an existing file; there the old file is moved aside first and
+// put back when the new one cannot take its place.
+bool ReplaceWith(const std::filesystem::path& finished, const std::filesystem::path& target) {
+  std::error_code ec;
+  std::filesystem::rename(finished, target, ec);
+  if (!ec) return true;
+  if (!std::filesystem::exists(target, ec)) return false;
+  std::filesystem::path aside = target;
+  aside += ".old" + std::to_string(gTemporaryCounter.fetch_add(1));
+  std::filesystem::rename(target, aside, ec);
+  if (ec) return false;
+  std::filesystem::rename(finished, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::rename(aside, target, ignored);
+    return false;
+  }
+  std::filesystem::remove(aside, ec);
+  return true;
+}
+
 }  // namespace
 
 bool ReadDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
@@ -122,9 +144,7 @@ bool SaveDocumentFile(const Document& doc, const std::string& utf8Path, Document
         return false;
       }
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
+    if (!ReplaceWith(temporary, target)) {
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
       error = "cannot replace \"" + utf8Path + "\"";

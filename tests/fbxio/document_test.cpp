@@ -428,8 +428,12 @@ TEST(FbxDocument, FailedSaveKeepsTheOldFile) {
   bad.name = std::string(300, 'x');  // too long a name for the binary form
   std::string error;
   EXPECT_FALSE(SaveDocumentFile(doc, path, DocumentFormat::Binary, error));
-  std::ifstream f(path, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::string content;
+  {
+    // Closed again before the next save: an open file cannot be replaced everywhere.
+    std::ifstream f(path, std::ios::binary);
+    content.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
   EXPECT_EQ(content, "old");
   EXPECT_FALSE(SaveDocumentFile(doc, "/nonexistent-folder/x.fbx", DocumentFormat::Ascii, error));
   bad.name = "Ok";
