@@ -75,6 +75,8 @@ TEST(ResampleMotionData, SameRateKeepsFramesAndClearsStampsAndExtras) {
   MotionDataState state;
   Take take(6, kAllParts, 60.0);
   take.md.body[2].segmentQuat[5][0] = 2.0;  // not unit length: comes back normalised
+  // A zero quaternion marks an absent orientation and stays zero.
+  for (int f = 0; f < 6; ++f) std::memset(take.md.body[f].segmentQuat[9], 0, 4 * sizeof(double));
   ResampleMotionData(state, &take.md, 60.0, "SetFrequency");
   Take old(6, kAllParts, 60.0);
   ASSERT_EQ(take.md.frameCount, 6);
@@ -91,6 +93,7 @@ TEST(ResampleMotionData, SameRateKeepsFramesAndClearsStampsAndExtras) {
     EXPECT_NEAR(take.md.face[j].extraQuat[0], 1.0, 1e-12);
   }
   EXPECT_NEAR(NormSquared(LoadQuat(take.md.body[2].segmentQuat[5])), 1.0, 1e-12);
+  for (int f = 0; f < 6; ++f) EXPECT_TRUE(IsZero(LoadQuat(take.md.body[f].segmentQuat[9])));
   EXPECT_EQ(state.PeekProgress(ProgressSlot::FrequencyChange), 1.0);
 }
 
