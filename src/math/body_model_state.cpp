@@ -37,8 +37,6 @@ std::optional<EulerOrder> ComposableOrder(RotationOrder text) {
 
 BodyModelState::BodyModelState(const double (*)[3]) {}
 
-BodyModelState::~BodyModelState() = default;
-
 void BodyModelState::QuaternionToMatrixTransposed(const double q[4], double m[9]) {
   StoreMat3(Transposed(QuaternionMatrix(LoadQuat(q))), m);
 }
@@ -116,7 +114,17 @@ void BodyModelState::RotatePointAbout(const double p1[3], const double p2[3], do
     StoreQuat(turn, q);
   }
   // The true inverse, so a quaternion of any length gives a pure rotation.
-  const Quat inverse = Conjugate(turn) / NormSquared(turn);
+  // The turn does not depend on the length, so a quaternion whose squared
+  // length leaves the range of doubles is first brought to the unit scale of
+  // its largest component.
+  double lengthSquared = NormSquared(turn);
+  if (!(lengthSquared > 0.0 && std::isfinite(lengthSquared))) {
+    const double largest =
+        std::max({std::abs(turn.w), std::abs(turn.x), std::abs(turn.y), std::abs(turn.z)});
+    turn = turn / largest;
+    lengthSquared = NormSquared(turn);
+  }
+  const Quat inverse = Conjugate(turn) / lengthSquared;
   const Vec3 centre = LoadVec3(p1);
   const Vec3 d = LoadVec3(p2) - centre;
   const Quat t = Multiply(Multiply(turn, Quat{0.0, d.x, d.y, d.z}), inverse);

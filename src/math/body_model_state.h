@@ -13,7 +13,7 @@ namespace KSVodoRoviv {
 class BodyModelState {
  public:
   explicit BodyModelState(const double refPos[kBodyJointCount][3]);
-  ~BodyModelState();
+  ~BodyModelState() = default;
   BodyModelState(const BodyModelState&) = delete;
   BodyModelState& operator=(const BodyModelState&) = delete;
 

@@ -72,12 +72,13 @@ void BodyForwardKinematics(const SkeletonGeometry& geom, const double root[3],
 
 void UpdateKinematics(MotionData* md, int first, int last) {
   if (md == nullptr) return;
-  first = std::max(first, 0);
-  last = std::min(last, md->frameCount - 1);
-  if (first >= last) return;
+  // In 64 bits, so that a corrupt frame count cannot overflow the clamp.
+  const long long begin = std::max(first, 0);
+  const long long end = std::min<long long>(last, static_cast<long long>(md->frameCount) - 1);
+  if (begin >= end) return;
   if (md->body == nullptr) return;
   const SkeletonGeometry geometry(md->bodyRefPos);
-  for (int i = first; i <= last; ++i) {
+  for (long long i = begin; i <= end; ++i) {
     BodyFrame& frame = md->body[i];
     BodyForwardKinematics(geometry, frame.jointPos[0], frame.segmentQuat, frame.jointPos,
                           frame.contactPoints);

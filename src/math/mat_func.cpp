@@ -262,7 +262,7 @@ void MatFunc::setrow(const MatFunc& src, const MatFunc& idx) {
   }
   for (int k = 0; k < idx.count; ++k) {
     const int r = IndexAt(idx, k);
-    for (int c = 0; c < cols; ++c) (*this)(r, c) = src.data[static_cast<size_t>(src.cols * k + c)];
+    for (int c = 0; c < cols; ++c) (*this)(r, c) = src.data[src.Linear(k, c)];
   }
 }
 

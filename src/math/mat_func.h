@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,8 @@ class MatFunc {
   // Unchecked access; a negative linear index counts from the end.
   double& operator[](int i) { return data[static_cast<size_t>(i < 0 ? count + i : i)]; }
   const double& operator[](int i) const { return data[static_cast<size_t>(i < 0 ? count + i : i)]; }
-  double& operator()(int r, int c) { return data[static_cast<size_t>(cols * r + c)]; }
-  const double& operator()(int r, int c) const { return data[static_cast<size_t>(cols * r + c)]; }
+  double& operator()(int r, int c) { return data[Linear(r, c)]; }
+  const double& operator()(int r, int c) const { return data[Linear(r, c)]; }
 
   // Rows and columns. Index matrices hold indices as doubles, truncated.
   MatFunc getrow(int i) const;
@@ -115,6 +116,11 @@ class MatFunc {
   // Big-endian scaled integers: every element as n bytes (1 x count*n), and back.
   MatFunc getBuff(int n, bool isSigned) const;
   MatFunc getBuffBack(int n, bool isSigned) const;
+
+  // The linear index of (r, c), formed without overflowing int.
+  size_t Linear(int r, int c) const {
+    return static_cast<size_t>(static_cast<std::ptrdiff_t>(cols) * r + c);
+  }
 
   // True when the matrix holds all the elements its shape says.
   bool hasElements() const {

@@ -118,6 +118,11 @@ double SumBackwards(const double* values, size_t n) {
   return s;
 }
 
+// Element (r, c) of n x n values stored row-major.
+size_t At(int n, int r, int c) {
+  return static_cast<size_t>(static_cast<std::ptrdiff_t>(r) * n + c);
+}
+
 // Determinant by expansion along column 0, terms added in increasing row
 // order; n < 1 gives 0.0.
 double Determinant(int n, const std::vector<double>& e) {
@@ -129,20 +134,20 @@ double Determinant(int n, const std::vector<double>& e) {
     size_t k = 0;
     for (int r = 0; r < n; ++r) {
       if (r == i) continue;
-      for (int c = 1; c < n; ++c) minor[k++] = e[static_cast<size_t>(r * n + c)];
+      for (int c = 1; c < n; ++c) minor[k++] = e[At(n, r, c)];
     }
     const double sign = (i % 2 == 0) ? 1.0 : -1.0;
-    d = d + Determinant(n - 1, minor) * (sign * e[static_cast<size_t>(i * n)]);
+    d = d + Determinant(n - 1, minor) * (sign * e[At(n, i, 0)]);
   }
   return d;
 }
 
 std::vector<double> Minor(int n, const std::vector<double>& e, int row, int col) {
   std::vector<double> m;
-  m.reserve(static_cast<size_t>((n - 1) * (n - 1)));
+  m.reserve(At(n - 1, n - 1, 0));  // (n - 1) * (n - 1) values
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) {
-      if (r != row && c != col) m.push_back(e[static_cast<size_t>(r * n + c)]);
+      if (r != row && c != col) m.push_back(e[At(n, r, c)]);
     }
   }
   return m;

@@ -26,7 +26,8 @@ struct QuatLayout {
   int groupStride = 0;    // between the first components of successive groups
 
   size_t index(int g, int k) const {
-    return static_cast<size_t>(g * groupStride + k * elementStride);
+    return static_cast<size_t>(static_cast<std::ptrdiff_t>(g) * groupStride +
+                               static_cast<std::ptrdiff_t>(k) * elementStride);
   }
 };
 
@@ -68,8 +69,8 @@ bool SameShapeWithElements(const MatFunc& a, const MatFunc& b) {
 // A zero quaternion stands for "no orientation": interpolating it with another
 // gives the other one. Returns the group's result, or nullopt to interpolate.
 std::optional<Quat> ZeroEndResult(const Quat& q0, const Quat& q1) {
-  if (IsZero(q0)) return Normalized(q1);
-  if (IsZero(q1)) return Normalized(q0);
+  if (IsZero(q0)) return NormalizedLastToFirst(q1);
+  if (IsZero(q1)) return NormalizedLastToFirst(q0);
   return std::nullopt;
 }
 
@@ -78,6 +79,89 @@ bool IsAllZero(const MatFunc& m) {
     if (v != 0.0) return false;
   }
   return true;
+}
+
+// The sign of the second term of each component of an Euler composition, in
+// the order w, x, y, z; every order "ABC" gives q = qA (x) qB (x) qC.
+struct ComposeSigns {
+  double w, x, y, z;
+};
+
+const ComposeSigns& SignsOf(EulerOrder order) {
+  static constexpr ComposeSigns kZyx{+1, -1, +1, -1}, kZxy{-1, -1, +1, +1}, kYzx{-1, +1, +1, -1},
+      kYxz{+1, +1, -1, -1}, kXyz{-1, +1, -1, +1}, kXzy{+1, -1, -1, +1};
+  switch (order) {
+    case EulerOrder::ZYX:
+      return kZyx;
+    case EulerOrder::ZXY:
+      return kZxy;
+    case EulerOrder::YZX:
+      return kYzx;
+    case EulerOrder::YXZ:
+      return kYxz;
+    case EulerOrder::XYZ:
+      return kXyz;
+    case EulerOrder::XZY:
+      return kXzy;
+  }
+  return kZyx;
+}
+
+double PlusOrMinus(double u, double sign, double v) { return sign > 0.0 ? u + v : u - v; }
+
+// The quaternion of one Euler triple (about X, Y, Z): with a, b, c the halved
+// angles, each component is one triple product plus or minus another, grouped
+// as (Ca Cb) Cc +- (Sa Sb) Sc and so on.
+Quat ComposeHalfAngles(const Vec3& angles, const ComposeSigns& sign) {
+  const double a = angles.x * 0.5, b = angles.y * 0.5, c = angles.z * 0.5;
+  const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b),
+               cc = std::cos(c), sc = std::sin(c);
+  return {PlusOrMinus((ca * cb) * cc, sign.w, (sa * sb) * sc),
+          PlusOrMinus((cb * cc) * sa, sign.x, (ca * sb) * sc),
+          PlusOrMinus((ca * cc) * sb, sign.y, (cb * sa) * sc),
+          PlusOrMinus((ca * cb) * sc, sign.z, (cc * sa) * sb)};
+}
+
+double Twice(double u) { return u + u; }
+
+double ClampedAsin(double v) {
+  if (v > 1.0) v = 1.0;
+  if (v < -1.0) v = -1.0;
+  return std::asin(v);
+}
+
+// Euler angles (about X, Y, Z) of one normalised quaternion, read straight off
+// its components. The middle angle of the order comes from the clamped arc
+// sine, the other two from atan2; there is no special case at the poles. A
+// zero quaternion has no orientation and gives zero angles.
+Vec3 AttitudeOf(const Quat& q, EulerOrder order) {
+  if (IsZero(q)) return {};
+  const double w = q.w, x = q.x, y = q.y, z = q.z;
+  const double ww = Twice(w * w), xx = Twice(x * x), yy = Twice(y * y), zz = Twice(z * z);
+  const double wx = Twice(w * x), wy = Twice(w * y), wz = Twice(w * z);
+  const double xy = Twice(x * y), xz = Twice(x * z), yz = Twice(y * z);
+  switch (order) {
+    case EulerOrder::ZYX:
+      return {std::atan2(Twice((y * z) + (w * x)), 1.0 - Twice((x * x) + (y * y))),
+              ClampedAsin(-2.0 * ((x * z) - (w * y))),
+              std::atan2(Twice((x * y) + (w * z)), 1.0 - Twice((y * y) + (z * z)))};
+    case EulerOrder::ZXY:
+      return {ClampedAsin(wx + yz), std::atan2(wy - xz, (ww + zz) - 1.0),
+              std::atan2(wz - xy, (ww + yy) - 1.0)};
+    case EulerOrder::XYZ:
+      return {std::atan2(wx - yz, (ww + zz) - 1.0), ClampedAsin(wy + xz),
+              std::atan2(wz - xy, (ww + xx) - 1.0)};
+    case EulerOrder::XZY:
+      return {std::atan2(wx + yz, (ww + yy) - 1.0), std::atan2(wy + xz, (ww + xx) - 1.0),
+              ClampedAsin(wz - xy)};
+    case EulerOrder::YZX:
+      return {std::atan2(wx - yz, (ww + yy) - 1.0), std::atan2(wy - xz, (ww + xx) - 1.0),
+              ClampedAsin(wz + xy)};
+    case EulerOrder::YXZ:
+      return {ClampedAsin(wx - yz), std::atan2(wy + xz, (ww + zz) - 1.0),
+              std::atan2(wz + xy, (ww + yy) - 1.0)};
+  }
+  return {};
 }
 
 }  // namespace
@@ -100,19 +184,12 @@ MatFunc MatFunc::w_matrix_function(int side) const {
     Report("Error(MatFunc w_matrix_function): 四元数向量长度异常");
     return out;
   }
-  const Quat q = LoadQuat(data.data());
-  // Column j is the product with the j-th unit quaternion: q (x) e_j for the
-  // left-product matrix, e_j (x) q for the right-product one.
-  for (int j = 0; j < kQuatSize; ++j) {
-    double unit[kQuatSize] = {0.0, 0.0, 0.0, 0.0};
-    unit[j] = 1.0;
-    const Quat e = LoadQuat(unit);
-    const Quat column = side == kRightProduct ? Multiply(e, q) : Multiply(q, e);
-    out(0, j) = column.w;
-    out(1, j) = column.x;
-    out(2, j) = column.y;
-    out(3, j) = column.z;
-  }
+  const double w = data[0], x = data[1], y = data[2], z = data[3];
+  // Signs are changed by exact negation, so a zero component keeps a definite
+  // sign in every entry. Left product: q (x) p = L p; right product: p (x) q = R p.
+  const double left[16] = {w, -x, -y, -z, x, w, -z, y, y, z, w, -x, z, -y, x, w};
+  const double right[16] = {w, -x, -y, -z, x, w, z, -y, y, -z, w, x, z, y, -x, w};
+  std::copy_n(side == kRightProduct ? right : left, 16, out.data.begin());
   return out;
 }
 
@@ -131,10 +208,11 @@ MatFunc MatFunc::SY(RotationOrder order) const {
     return q;
   }
   if (!hasElements()) return q;
+  const ComposeSigns& signs = SignsOf(*parsed);
   for (int i = 0; i < n; ++i) {
     const Vec3 angles = tripleInRow ? Vec3{(*this)(i, 0), (*this)(i, 1), (*this)(i, 2)}
                                     : Vec3{(*this)(0, i), (*this)(1, i), (*this)(2, i)};
-    StoreQuat(EulerToQuat(angles, *parsed), &q.data[static_cast<size_t>(kQuatSize * i)]);
+    StoreQuat(ComposeHalfAngles(angles, signs), &q.data[q.Linear(i, 0)]);
   }
   return q;
 }
@@ -155,8 +233,7 @@ MatFunc MatFunc::AttitudeAngle(RotationOrder order) const {
   }
   if (!qn.hasElements()) return e;
   for (int g = 0; g < layout.groups; ++g) {
-    StoreVec3(QuatToEuler(GroupQuat(qn, layout, g), *parsed),
-              &e.data[static_cast<size_t>(kEulerSize * g)]);
+    StoreVec3(AttitudeOf(GroupQuat(qn, layout, g), *parsed), &e.data[e.Linear(g, 0)]);
   }
   return e;
 }
@@ -221,7 +298,7 @@ MatFunc MatFunc::slerpClamped(const MatFunc& q1, double t) const {
     const double length = other.Module();
     return length == 0.0 ? other : other / length;
   }
-  const MatFunc s = (*this * k.k0 + end * k.k1) * k.scale;
+  MatFunc s = (*this * k.k0 + end * k.k1) * k.scale;
   const double length = s.Module();
   if (pairs && length == 0.0) return s;
   return s / length;

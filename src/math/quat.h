@@ -64,6 +64,23 @@ inline Quat Normalized(const Quat& q) {
   return q / n;
 }
 
+// The inner product and the unit quaternion as the matrix type forms them:
+// products added from the last component to the first, starting at 0.0.
+inline double DotLastToFirst(const Quat& a, const Quat& b) {
+  double s = 0.0;
+  s += a.z * b.z;
+  s += a.y * b.y;
+  s += a.x * b.x;
+  s += a.w * b.w;
+  return s;
+}
+
+inline Quat NormalizedLastToFirst(const Quat& q) {
+  const double s = DotLastToFirst(q, q);
+  if (s == 0.0) return q;
+  return q / std::sqrt(s);
+}
+
 // Unit length; a zero quaternion becomes the identity (used where an
 // orientation is about to be turned into angles or applied to a point).
 inline Quat NormalizedOrIdentity(const Quat& q) {
@@ -108,7 +125,7 @@ struct ShorterArc {
 };
 
 inline ShorterArc TakeShorterArc(const Quat& q0, const Quat& q1) {
-  const double c = Dot(q0, q1);
+  const double c = DotLastToFirst(q0, q1);
   if (c < 0.0) return {Quat{0.0 - q1.w, 0.0 - q1.x, 0.0 - q1.y, 0.0 - q1.z}, -c};
   return {q1, c};
 }
@@ -117,22 +134,22 @@ inline ShorterArc TakeShorterArc(const Quat& q0, const Quat& q1) {
 // t clamped to [0, 1]. A zero end stands for "no orientation": the other end
 // is returned normalised, and two zero ends give zero.
 inline Quat Slerp(const Quat& q0, const Quat& q1, double t) {
-  if (IsZero(q0)) return Normalized(q1);
-  if (IsZero(q1)) return Normalized(q0);
+  if (IsZero(q0)) return NormalizedLastToFirst(q1);
+  if (IsZero(q1)) return NormalizedLastToFirst(q0);
   t = t < 0.0 ? 0.0 : std::min(1.0, t);
   const ShorterArc arc = TakeShorterArc(q0, q1);
   const ArcWeights k = SlerpWeights(arc.cosine, t);
-  return Normalized((k.k0 * q0 + k.k1 * arc.q1) * k.scale);
+  return NormalizedLastToFirst((k.k0 * q0 + k.k1 * arc.q1) * k.scale);
 }
 
 // Spherical interpolation that extrapolates for t outside [0, 1]; zero ends
 // are treated as in Slerp.
 inline Quat SlerpClamped(const Quat& q0, const Quat& q1, double t) {
-  if (IsZero(q0)) return Normalized(q1);
-  if (IsZero(q1)) return Normalized(q0);
+  if (IsZero(q0)) return NormalizedLastToFirst(q1);
+  if (IsZero(q1)) return NormalizedLastToFirst(q0);
   const ShorterArc arc = TakeShorterArc(q0, q1);
   const ArcWeights k = ClampedSlerpWeights(arc.cosine, t);
-  return Normalized((q0 * k.k0 + arc.q1 * k.k1) * k.scale);
+  return NormalizedLastToFirst((q0 * k.k0 + arc.q1 * k.k1) * k.scale);
 }
 
 }  // namespace KSVodoRoviv

@@ -104,21 +104,29 @@ inline Quat AxisRotationZ(double angle) {
   return {std::cos(angle * 0.5), 0.0, 0.0, std::sin(angle * 0.5)};
 }
 
-// The quaternion of Euler angles (radians) composed in the given order.
+// The quaternion of Euler angles (radians) composed in the given order. The
+// orders the plain-array routines and the body model compose with are written
+// out from the half-angle cosines and sines; the others are the products.
 inline Quat EulerToQuat(const Vec3& angles, EulerOrder order) {
+  const double hx = angles.x * 0.5, hy = angles.y * 0.5, hz = angles.z * 0.5;
+  const double cx = std::cos(hx), sx = std::sin(hx), cy = std::cos(hy), sy = std::sin(hy),
+               cz = std::cos(hz), sz = std::sin(hz);
   const Quat qx = AxisRotationX(angles.x), qy = AxisRotationY(angles.y),
              qz = AxisRotationZ(angles.z);
   switch (order) {
     case EulerOrder::ZYX:
-      return Multiply(Multiply(qz, qy), qx);
+      return {cx * cy * cz + sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+              cx * cy * sz - sx * sy * cz};
     case EulerOrder::ZXY:
-      return Multiply(Multiply(qz, qx), qy);
+      return {cx * cy * cz - sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+              cx * cy * sz + sx * sy * cz};
     case EulerOrder::YZX:
       return Multiply(Multiply(qy, qz), qx);
     case EulerOrder::YXZ:
       return Multiply(Multiply(qy, qx), qz);
     case EulerOrder::XYZ:
-      return Multiply(Multiply(qx, qy), qz);
+      return {cx * cy * cz - sx * sy * sz, sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz,
+              cx * cy * sz + sx * sy * cz};
     case EulerOrder::XZY:
       return Multiply(Multiply(qx, qz), qy);
   }

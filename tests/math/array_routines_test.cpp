@@ -91,6 +91,13 @@ TEST(ArrayRoutines, EulerRoundTripsInZyx) {
                                            Quat{std::cos(0.1), 0, std::sin(0.1), 0}),
                                   Quat{std::cos(0.05), std::sin(0.05), 0, 0});
   ExpectNear(q, {reference.w, reference.x, reference.y, reference.z});
+  // Written out from the half-angle cosines and sines, to the last bit.
+  const double cx = std::cos(0.05), sx = std::sin(0.05), cy = std::cos(0.1), sy = std::sin(0.1),
+               cz = std::cos(0.15), sz = std::sin(0.15);
+  EXPECT_EQ(q[0], cx * cy * cz + sx * sy * sz);
+  EXPECT_EQ(q[1], sx * cy * cz - cx * sy * sz);
+  EXPECT_EQ(q[2], cx * sy * cz + sx * cy * sz);
+  EXPECT_EQ(q[3], cx * cy * sz - sx * sy * cz);
 
   double out[3];
   EXPECT_EQ(QuaternionToEulerZyxDeg(q, out), 1);

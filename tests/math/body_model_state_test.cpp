@@ -48,6 +48,34 @@ TEST(BodyModelState, EulerDegreesRoundTripInTheComposableOrders) {
   ExpectNear(q, {expected.w, expected.x, expected.y, expected.z}, 1e-15);
 }
 
+TEST(BodyModelState, ComposableOrdersAreWrittenOutFromTheHalfAngles) {
+  const double angles[3] = {-35, 50, 125};
+  const auto half = [](double deg) { return deg * std::numbers::pi / 180.0 * 0.5; };
+  const double cx = std::cos(half(angles[0])), sx = std::sin(half(angles[0])),
+               cy = std::cos(half(angles[1])), sy = std::sin(half(angles[1])),
+               cz = std::cos(half(angles[2])), sz = std::sin(half(angles[2]));
+  const struct {
+    const char* order;
+    double q[4];
+  } cases[] = {
+      {"ZYX",
+       {cx * cy * cz + sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+        cx * cy * sz - sx * sy * cz}},
+      {"ZXY",
+       {cx * cy * cz - sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
+        cx * cy * sz + sx * sy * cz}},
+      {"XYZ",
+       {cx * cy * cz - sx * sy * sz, sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz,
+        cx * cy * sz + sx * sy * cz}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    double q[4];
+    BodyModelState::EulerDegreesToQuaternion(angles, q, c.order);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(q[k], c.q[k]) << k;
+  }
+}
+
 TEST(BodyModelState, DecomposesAllSixOrders) {
   const double x = 0.4, y = -0.7, z = 1.1;  // radians
   const Quat qx{std::cos(x / 2), std::sin(x / 2), 0, 0}, qy{std::cos(y / 2), 0, std::sin(y / 2), 0},
@@ -147,6 +175,15 @@ TEST(BodyModelState, RotatePointAboutACentre) {
   double scaled[4] = {3 * quarter[0], 0, 0, 3 * quarter[3]};
   BodyModelState::RotatePointAbout(centre, point, scaled, out);
   ExpectNear(out, {1, 2, 0});
+  // Any length gives the same turn, also where the squared length would leave
+  // the range of doubles.
+  for (double scale : {1e-170, 0.25, 3.0, 1e160, 1e200}) {
+    SCOPED_TRACE(scale);
+    double q[4] = {scale * quarter[0], 0, 0, scale * quarter[3]};
+    BodyModelState::RotatePointAbout(centre, point, q, out);
+    ExpectNear(out, {1, 2, 0});
+    EXPECT_EQ(q[0], scale * quarter[0]);  // the caller's quaternion is left as it was
+  }
   double two[4] = {2, 0, 0, 0};
   BodyModelState::RotatePointAbout(centre, point, two, out);
   ExpectNear(out, {2, 1, 0});

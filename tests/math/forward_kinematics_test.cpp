@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "math/quat.h"
@@ -178,6 +180,13 @@ TEST(UpdateKinematics, FewerThanTwoFramesOrNoBodyChangeNothing) {
   UpdateKinematics(&bodiless.md, 0, 2);
   EXPECT_EQ(bodiless.right[0].wristPos[1], 0.0);
   UpdateKinematics(nullptr, 0, 2);
+  // A corrupt frame count clamps the range to nothing rather than wrapping.
+  Take corrupt(4, true);
+  for (int count : {std::numeric_limits<int32_t>::min(), -1, 0}) {
+    corrupt.md.frameCount = count;
+    UpdateKinematics(&corrupt.md, 0, 3);
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(corrupt.refreshed(i)) << i;
   // Without hands the body is still refreshed.
   UpdateKinematics(&take.md, 0, 3);
   EXPECT_TRUE(take.refreshed(3));

@@ -1,0 +1,8 @@
+#pragma once
+
+// Counts the allocations made by threads that ask for it (the math test
+// binary replaces the global operator new).
+namespace KSVodoRoviv::testing {
+void CountAllocationsOnThisThread(bool on);
+int AllocationCount();
+}  // namespace KSVodoRoviv::testing
