@@ -2,26 +2,15 @@
 
 #include <algorithm>
 
-#include "math/mat_filter.h"
-
 namespace KSVodoRoviv::reconstruction {
 namespace {
 
-// The output after `n` pushes of a one-channel filter fed a unit impulse at push `m` and
-// zeros otherwise, read after every push once more than `half` samples are in.
-double ImpulseResponse(int half, int n, int m) {
-  MatFilter filter(2 * half + 1, 1);
-  MatFunc sample(1, 1);
-  double out = 0.0;
-  for (int t = 1; t <= n; ++t) {
-    sample.data[0] = t == m ? 1.0 : 0.0;
-    filter.push(sample);
-    if (t > half) {
-      const MatFunc o = filter.output(half);
-      out = o.hasElements() ? o.data[0] : 0.0;
-    }
-  }
-  return out;
+// Least-squares line through (t, y_t), t = 1 .. window, evaluated at t = r: the weight of
+// sample l in that value (the hat matrix of the fit).
+double HatWeight(int window, int r, int l) {
+  const double centre = (window + 1) / 2.0;
+  const double spread = window * (double(window) * window - 1.0) / 12.0;  // sum of (t - centre)^2
+  return 1.0 / window + (r - centre) * (l - centre) / spread;
 }
 
 }  // namespace
@@ -30,11 +19,24 @@ CentredLineFit::CentredLineFit(int half, int channels)
     : half_(half), channels_(channels), span_(3 * half + 1) {
   ring_.assign(static_cast<size_t>(span_) * channels_, 0.0);
   weights_.assign(static_cast<size_t>(span_) * span_, 0.0);
-  // The filter is linear, so each output is a weighted sum of the samples since the reset;
-  // from span_ pushes on the weights only move along.
+  // After n pushes the output is sample p = n - half: raw until a window is full, then the
+  // average of the lines fitted by every full window that holds p and ends by n. From span_
+  // pushes on the weights only move along.
+  const int window = 2 * half + 1;
   for (int n = half + 1; n <= span_; ++n) {
-    for (int m = 1; m <= n; ++m) {
-      weights_[static_cast<size_t>(n - 1) * span_ + (m - 1)] = ImpulseResponse(half, n, m);
+    double* w = &weights_[static_cast<size_t>(n - 1) * span_];
+    const int p = n - half;
+    if (n < window) {
+      w[p - 1] = 1.0;
+      continue;
+    }
+    const int firstEnd = std::max(p, window);
+    const double fits = n - firstEnd + 1;
+    for (int end = firstEnd; end <= n; ++end) {
+      const int start = end - window + 1;  // first sample of the window
+      for (int m = start; m <= end; ++m) {
+        w[m - 1] += HatWeight(window, p - start + 1, m - start + 1) / fits;
+      }
     }
   }
 }

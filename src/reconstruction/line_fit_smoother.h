@@ -1,7 +1,7 @@
 // The centred sliding-window line-fit smoother as the smoothing steps use it: window 2h + 1,
 // each output h samples back, one output after every push once more than h samples are in.
-// Its outputs are those of MatFilter used that way, computed as one weighted sum of the
-// recent samples per channel; the weights are read off MatFilter itself.
+// Its outputs are those of MatFilter used that way (up to rounding), computed as one weighted
+// sum of the recent samples per channel, with no allocation after construction.
 #pragma once
 
 #include <vector>

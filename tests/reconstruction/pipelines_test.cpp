@@ -139,14 +139,19 @@ TEST(Pipelines, FailedAllocationLeavesTheTakeAsItWas) {
   Animate(take);
   WorkingTake before;
   ASSERT_TRUE(CopyMotionData(&before.get(), &take.md()));
-  const auto sameAsBefore = [&] {
+  WorkingTake undisturbed;
+  ASSERT_TRUE(CopyMotionData(&undisturbed.get(), &take.md()));
+  RebuildAll(state, undisturbed.get());
+  const auto same = [&](const MotionData& expected) {
     const size_t n = static_cast<size_t>(take.size());
-    return std::memcmp(take.md().body, before->body, n * sizeof(BodyFrame)) == 0 &&
-           std::memcmp(take.md().rightHand, before->rightHand, n * sizeof(HandFrame)) == 0 &&
-           std::memcmp(take.md().face, before->face, n * sizeof(FaceFrame)) == 0;
+    return std::memcmp(take.md().body, expected.body, n * sizeof(BodyFrame)) == 0 &&
+           std::memcmp(take.md().rightHand, expected.rightHand, n * sizeof(HandFrame)) == 0 &&
+           std::memcmp(take.md().face, expected.face, n * sizeof(FaceFrame)) == 0;
   };
+  // Every allocation of the rebuild fails once in turn: the rebuild either fails and leaves
+  // the take as it was, or gives the undisturbed result; it never quietly spoils the take.
   int failures = 0;
-  for (long n = 0; n < 400; n += 7) {
+  for (long n = 0;; ++n) {
     allocationsUntilFailure = n;
     bool threw = false;
     try {
@@ -154,23 +159,32 @@ TEST(Pipelines, FailedAllocationLeavesTheTakeAsItWas) {
     } catch (const std::bad_alloc&) {
       threw = true;
     }
+    const bool struck = allocationsUntilFailure.load() < 0;
     allocationsUntilFailure = -1;
-    if (!threw) break;
-    ++failures;
-    ASSERT_TRUE(sameAsBefore()) << "allocation " << n;
+    if (threw) {
+      ++failures;
+      ASSERT_TRUE(same(before.get())) << "allocation " << n;
+      continue;
+    }
+    ASSERT_TRUE(same(undisturbed.get())) << "allocation " << n;
+    if (!struck) break;  // no allocation was left to fail
+    ASSERT_TRUE(CopyMotionData(&take.md(), &before.get()));
   }
   EXPECT_GT(failures, 3);
   // The last round ran to the end; start again from the take as it was.
   ASSERT_TRUE(CopyMotionData(&take.md(), &before.get()));
 
+#ifndef _WIN32
   // Through the export the failure is a line on standard output, and the take is unchanged.
+  // (A Windows DLL allocates with its own runtime, out of reach of this replacement.)
   ::testing::internal::CaptureStdout();
   allocationsUntilFailure = 30;
   DataRebuild(&take.md());
   allocationsUntilFailure = -1;
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Error(DataRebuild): out of memory"), std::string::npos) << printed;
-  EXPECT_TRUE(sameAsBefore());
+  EXPECT_TRUE(same(before.get()));
+#endif
 }
 
 TEST(Exports, NullArgumentsAreReportedAndChangeNothing) {
