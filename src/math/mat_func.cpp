@@ -30,12 +30,10 @@ bool Shape(MatFunc& m, long long rows, long long cols) {
     Report("Error(MatFunc()): 矩阵行列输入异常");
     return false;
   }
-  try {
-    m.data.assign(static_cast<size_t>(m.count), 0.0);
-  } catch (const std::bad_alloc&) {
-    Report("Error(MatFunc()): 矩阵行列输入异常");
-    return false;
-  }
+  // Memory that cannot be had is not a shape error: std::bad_alloc goes on to
+  // the exported call, which gives its own failure result with the caller's
+  // data unchanged, instead of computing on with a silently empty matrix.
+  m.data.assign(static_cast<size_t>(m.count), 0.0);
   m.empty = false;
   return true;
 }
@@ -153,14 +151,11 @@ MatFunc MatFunc::range(int a, int b) {
 }
 
 MatFunc::MatFunc(const MatFunc& other)
-    : rows(other.rows), cols(other.cols), count(other.count), empty(other.empty) {
-  try {
-    data = other.data;
-  } catch (const std::bad_alloc&) {
-    data.clear();
-    empty = true;
-  }
-}
+    : rows(other.rows),
+      cols(other.cols),
+      count(other.count),
+      empty(other.empty),
+      data(other.data) {}
 
 MatFunc::MatFunc(MatFunc&& other) noexcept
     : rows(other.rows),
@@ -175,16 +170,11 @@ MatFunc::MatFunc(MatFunc&& other) noexcept
 
 MatFunc& MatFunc::operator=(const MatFunc& other) {
   if (this == &other) return *this;
+  data = other.data;  // first, so that a failed allocation leaves *this whole
   rows = other.rows;
   cols = other.cols;
   count = other.count;
   empty = other.empty;
-  try {
-    data = other.data;
-  } catch (const std::bad_alloc&) {
-    data.clear();
-    empty = true;
-  }
   return *this;
 }
 

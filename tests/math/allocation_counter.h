@@ -5,4 +5,6 @@
 namespace KSVodoRoviv::testing {
 void CountAllocationsOnThisThread(bool on);
 int AllocationCount();
+// While on, every allocation on this thread fails with std::bad_alloc.
+void FailAllocationsOnThisThread(bool on);
 }  // namespace KSVodoRoviv::testing

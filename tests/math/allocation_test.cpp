@@ -7,6 +7,7 @@
 #include "math/array_routines.h"
 #include "math/body_model_state.h"
 #include "math/forward_kinematics.h"
+#include "math/mat_func.h"
 #include "math/quat.h"
 #include "math/reference_pose.h"
 #include "math/rotation.h"
@@ -94,6 +95,27 @@ TEST(Allocations, PlainArrayRoutinesAndTheBodyModelAllocateNothing) {
               (void)SlerpClamped(LoadQuat(q), LoadQuat(q2), 1.3);
             }),
             0);
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv
+
+namespace KSVodoRoviv {
+namespace {
+
+// Memory that cannot be had must reach the exported call as std::bad_alloc, so
+// that the call fails cleanly instead of computing on with an empty matrix.
+TEST(Allocations, AFailedAllocationIsReportedAndLeavesTheTargetWhole) {
+  const double values[4] = {1.0, 2.0, 3.0, 4.0};
+  const MatFunc source = MatFunc::Row(values, 4);
+  MatFunc target = MatFunc::Row(values, 2);
+  testing::FailAllocationsOnThisThread(true);
+  EXPECT_THROW(target = source, std::bad_alloc);
+  EXPECT_THROW(source.Cbn(), std::bad_alloc);
+  EXPECT_THROW(source.normalize(), std::bad_alloc);
+  testing::FailAllocationsOnThisThread(false);
+  ASSERT_EQ(target.count, 2);
+  EXPECT_EQ(target.data[1], 2.0);
 }
 
 }  // namespace
