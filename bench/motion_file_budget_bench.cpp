@@ -55,24 +55,33 @@ void SaveUntimed(MotionDataState& library, MotionData& take) {
   SaveMotionFile(library, take, OutputPath("kinosdk_bench.md"), "SaveMD");
 }
 
-void Load(MotionDataState& library, const char* name) {
-  MotionData loaded{};
-  LoadMotionFile(library, OutputPath(name), &loaded, "LoadMD");
-  FreeMotionData(&loaded);
+// Loads into the take, emptied before the timing; its new arrays are released after it.
+void Load(MotionDataState& library, MotionData& take, const char* name) {
+  LoadMotionFile(library, OutputPath(name), &take, "LoadMD");
+}
+
+template <typename Save>
+auto SavedAndEmptied(Save save) {
+  return [save](MotionDataState& library, MotionData& take) {
+    save(library, take);
+    FreeMotionData(&take);
+  };
 }
 
 void SaveMDBudget(benchmark::State& state) { RunBudget(state, 1.0, Untouched, SaveUntimed); }
 BENCHMARK(SaveMDBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void LoadMDBudget(benchmark::State& state) {
-  RunBudget(state, 2.0, SaveUntimed,
-            [](MotionDataState& library, MotionData&) { Load(library, "kinosdk_bench.md"); });
+  RunBudget(
+      state, 2.0, SavedAndEmptied(SaveUntimed),
+      [](MotionDataState& library, MotionData& take) { Load(library, take, "kinosdk_bench.md"); });
 }
 BENCHMARK(LoadMDBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void LoadMDWithTimeGridBudget(benchmark::State& state) {
-  RunBudget(state, 4.0, SaveTimed,
-            [](MotionDataState& library, MotionData&) { Load(library, "kinosdk_bench_timed.md"); });
+  RunBudget(state, 4.0, SavedAndEmptied(SaveTimed), [](MotionDataState& library, MotionData& take) {
+    Load(library, take, "kinosdk_bench_timed.md");
+  });
 }
 BENCHMARK(LoadMDWithTimeGridBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "math/forward_kinematics.h"
@@ -17,7 +19,18 @@ namespace KSVodoRoviv {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+// A whole file in memory. The bytes are not cleared first: the read fills them.
+class Bytes {
+ public:
+  explicit Bytes(std::size_t size) : data_(new std::uint8_t[size]), size_(size) {}
+  std::uint8_t* data() { return data_.get(); }
+  operator std::span<const std::uint8_t>() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_;
+};
 
 std::optional<Bytes> ReadWholeFile(const std::string& localPath) {
   std::ifstream in(localPath, std::ios::binary | std::ios::ate);
@@ -26,7 +39,7 @@ std::optional<Bytes> ReadWholeFile(const std::string& localPath) {
   if (size < 0) return std::nullopt;
   Bytes bytes(static_cast<std::size_t>(size));
   in.seekg(0);
-  if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return bytes;
 }
 
@@ -96,7 +109,7 @@ class RecordDecoder {
  private:
   std::span<const std::uint8_t> bytes_;
   int version_;
-  Bytes work_;
+  std::vector<std::uint8_t> work_;
 };
 
 // Decodes the headers and frames of every person of the layout into takes;
