@@ -1,5 +1,6 @@
 // The sender threads of the frame server: one per connected client, in the
 // broadcast mode that was set when the client connected.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,18 +74,18 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
   uint8_t buffer[packet::kModel1BaseBytes + 18 * kTessBodyNodes];
   int handled = 0;
   uint64_t seen = 0;
+  // A client that connects gets the newest frame first, then every later one.
+  const uint64_t fed = FramesFed();
+  uint64_t sent = fed > 0 ? fed - 1 : 0;
   for (;;) {
     seen = WaitForFrame(seen);
-    if (!IsCurrentClient(key, generation)) return;
-    bool fresh = false;
-    {
-      const std::lock_guard<std::mutex> hold(frameLock_);
-      if (latestFrame_.frameIndex != local->frameIndex) {
-        *local = latestFrame_;
-        fresh = true;
-      }
-    }
-    if (fresh) {
+    for (;;) {
+      if (!IsCurrentClient(key, generation)) return;
+      const uint64_t newest = FramesFed();
+      if (newest <= sent) break;
+      // A sender far behind skips to the oldest frame still held.
+      sent = std::max(sent + 1, newest > kFrameBacklog ? newest - kFrameBacklog + 1 : 1);
+      if (!CopyFedFrame(sent, *local)) continue;
       ++handled;
       client.modelId = currentModelId_.load(std::memory_order_relaxed);
       int total = 0;
@@ -100,8 +101,8 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
           break;
       }
       if (total > 0) SendTo(client.address, buffer, total);
-      // After the send: the performer's frame must not wait for the console.
-      platform::PrintLine("count is " + std::to_string(handled) + " ");
+      // After the send, and batched: the performer's frames must not wait for the console.
+      senderLines_.Add("count is " + std::to_string(handled) + " ");
     }
     if (!IsRunning()) return;
   }
@@ -122,7 +123,7 @@ void UdpDataSend::SendLoopGeneric(struct_RecvInfo client, uint64_t generation) {
     for (int k = 0; k < count; ++k)
       gathered->SetModelId(k, modelIds_[static_cast<size_t>(k)].load());
     const int dataLength = gathered->DataLength();
-    platform::PrintLine("dataLen is " + std::to_string(dataLength));
+    senderLines_.Add("dataLen is " + std::to_string(dataLength));
     const int total = dataLength + packet::kFrameBytes;
     packet::WriteHeader(wire.get(), model1Sequence_.fetch_add(1), total, kGenericSubCode,
                         packet::kLiveData);

@@ -104,6 +104,7 @@ void UdpDataSend::ReceiveLoop() {
   NotifyFrame();
   // The socket outlives every sender that may still send on it.
   JoinSenders();
+  senderLines_.Flush();
   CloseSocket();
 }
 
@@ -273,9 +274,22 @@ void UdpDataSend::SetSkeleton(const packet::SkeletonTables& skeleton) {
 void UdpDataSend::SetLatestFrame(const DecodedFrame& frame) {
   {
     const std::lock_guard<std::mutex> hold(frameLock_);
-    static_cast<DecodedFrame&>(latestFrame_) = frame;
+    static_cast<DecodedFrame&>(recentFrames_[framesFed_ % kFrameBacklog]) = frame;
+    ++framesFed_;
   }
   NotifyFrame();
+}
+
+bool UdpDataSend::CopyFedFrame(uint64_t n, BroadcastFrame& out) {
+  const std::lock_guard<std::mutex> hold(frameLock_);
+  if (n == 0 || n > framesFed_ || framesFed_ - n >= kFrameBacklog) return false;
+  out = recentFrames_[(n - 1) % kFrameBacklog];
+  return true;
+}
+
+uint64_t UdpDataSend::FramesFed() {
+  const std::lock_guard<std::mutex> hold(frameLock_);
+  return framesFed_;
 }
 
 UdpDataSend::ModelSlot& UdpDataSend::FindModelSlot(int32_t modelId) {

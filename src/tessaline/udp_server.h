@@ -14,6 +14,7 @@
 #include "platform/udp_socket.h"
 #include "tessaline/broadcast_packets.h"
 #include "tessaline/frame_records.h"
+#include "tessaline/line_batcher.h"
 
 namespace KSVodoRoviv {
 
@@ -61,6 +62,10 @@ class UdpDataSend {
   void SetSkeleton(const packet::SkeletonTables& skeleton);
   // The frame's raw sensor values stay absent: callers feed none.
   void SetLatestFrame(const DecodedFrame& frame);
+  // Copies frame n (counted from 1) when it is still held; false otherwise.
+  bool CopyFedFrame(uint64_t n, BroadcastFrame& out);
+  // The number of frames fed so far.
+  uint64_t FramesFed();
   void SetModelFrame(const ModelFrame& frame, int32_t modelId);
   void SetBroadcastMode(int32_t mode) { broadcastMode_.store(mode, std::memory_order_relaxed); }
   // At most kMaxModelIds ids; the changed flag is raised only when the count changes.
@@ -122,9 +127,14 @@ class UdpDataSend {
   std::atomic<uint8_t> model4Sequence_{0};
   std::atomic<uint32_t> currentModelId_{0};
 
-  std::mutex frameLock_;  // the skeleton and the latest frame
+  // The newest single-actor frames, so that a sender woken late still sends
+  // every frame rather than only the newest.
+  static constexpr uint64_t kFrameBacklog = 16;
+  std::mutex frameLock_;  // the skeleton, the recent frames and their count
   packet::SkeletonTables skeleton_;
-  BroadcastFrame latestFrame_;
+  std::array<BroadcastFrame, kFrameBacklog>
+      recentFrames_;  // frame n (from 1) at (n - 1) % kFrameBacklog
+  uint64_t framesFed_ = 0;
 
   std::mutex modelTableLock_;  // finding and creating entries of modelSlots_
   std::map<int32_t, std::unique_ptr<ModelSlot>> modelSlots_;
@@ -133,6 +143,8 @@ class UdpDataSend {
   std::mutex signalLock_;
   std::condition_variable signal_;
   uint64_t frameSignal_ = 0;
+
+  LineBatcher senderLines_;  // the senders' per-frame lines
 
   std::atomic<int32_t> broadcastMode_{0};
   std::atomic<int32_t> modelIdCount_{0};

@@ -16,6 +16,19 @@
 
 namespace {
 
+// Sanitizers slow the library many times over, and the floor it is held to far less.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
+
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kIndex = 9;
 constexpr int kSamples = 400;
@@ -78,6 +91,7 @@ double BareWokenThreadMedian(doc_client::LoopbackSocket& receiver) {
 }
 
 TEST(TessalineBudget, ModeZeroDelayIsNearAWokenThreadsSend) {
+  if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
   const TposeInput tpose;
   ASSERT_TRUE(Initial(2, tpose.body, tpose.right, tpose.left, kIndex));
   const uint16_t port = OpenOnFreePort();
@@ -105,6 +119,7 @@ TEST(TessalineBudget, ModeZeroDelayIsNearAWokenThreadsSend) {
 }
 
 TEST(TessalineBudget, ThirtyTwoClientsAt240HzGetTheirFrames) {
+  if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
   constexpr int kClients = 32;
   constexpr int kRate = 240;
   constexpr int kSeconds = 10;
