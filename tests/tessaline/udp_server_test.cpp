@@ -59,6 +59,25 @@ TEST_F(UdpServerTest, OneSenderPerClientEvenAcrossAQuickReconnect) {
   EXPECT_TRUE(client.Receive(100).empty());
 }
 
+TEST_F(UdpServerTest, ABurstOfFramesReachesTheClientWhole) {
+  doc_client::LoopbackSocket client;
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(4)));
+  ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; }));
+  DecodedFrame frame;
+  frame.frameIndex = 100;  // the sender is serving once this arrives
+  server.SetLatestFrame(frame);
+  ASSERT_FALSE(client.Receive(2000).empty());
+  for (uint32_t i = 1; i <= 10; ++i) {  // faster than any sender wakes
+    frame.frameIndex = i;
+    server.SetLatestFrame(frame);
+  }
+  for (uint32_t i = 1; i <= 10; ++i) {
+    const auto packet = doc_client::ParsePacket(client.Receive(2000), false);
+    ASSERT_TRUE(packet) << i;
+    EXPECT_EQ(doc_client::DecodeLiveFrame(*packet)->frameIndexLow, i);
+  }
+}
+
 TEST_F(UdpServerTest, ConnectsBeyondTheLimitAreIgnored) {
   for (int i = 0; i < UdpDataSend::kMaxClients + 20; ++i) {
     Deliver(server, Loopback(static_cast<uint16_t>(20000 + i)), doc_client::MakeConnect(7));
