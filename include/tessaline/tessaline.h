@@ -20,6 +20,11 @@
  * No call throws or aborts; failures are reported by results and by lines on
  * standard output.
  *
+ * Lifetime: unloading the library, or leaving the process, ends every
+ * recording and server. On Windows a library that has started a thread stays
+ * mapped until the process ends (its clean-up would run under the loader lock,
+ * where threads cannot be waited for); call CloseAll to stop everything first.
+ *
  * The UDP protocol neither authenticates nor encrypts: serve only on a trusted
  * network.
  */
