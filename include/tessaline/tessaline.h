@@ -20,10 +20,11 @@
  * No call throws or aborts; failures are reported by results and by lines on
  * standard output.
  *
- * Lifetime: unloading the library, or leaving the process, ends every
- * recording and server. On Windows a library that has started a thread stays
- * mapped until the process ends (its clean-up would run under the loader lock,
- * where threads cannot be waited for); call CloseAll to stop everything first.
+ * Lifetime: unloading the library ends every recording and server. On Windows
+ * a library that has started a thread stays mapped until the process ends (its
+ * clean-up would run under the loader lock, where threads cannot be waited
+ * for), so there CloseAll is what stops them. A process that ends while a
+ * recording runs keeps every frame written so far.
  *
  * The UDP protocol neither authenticates nor encrypts: serve only on a trusted
  * network.
