@@ -14,7 +14,9 @@ namespace KSVodoRoviv::platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+#if defined(_WIN32)
 constexpr unsigned kGbkCodePage = 936;
+#endif
 
 struct Decoded {
   char32_t codePoint;
