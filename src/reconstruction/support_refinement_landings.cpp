@@ -138,33 +138,41 @@ void FollowTurns(const FrameInputs& in, const Codes& s2, Landings& l) {
   }
 }
 
+namespace {
+
+// The first landing rule that applies to inner index k, or the code as it stands.
+uint32_t LandingRuleCode(const FrameInputs& in, const Codes& s2, const Codes& s3, const Landings& l,
+                         int k) {
+  const uint32_t code = s2[k];
+  const bool one = l.oneFoot[k] == 1;
+  const bool landing = l.landingRun[k] == 1;
+  Side side;
+  // A turn against the short run after a one-foot landing: the other foot bears the body.
+  if (l.turn[k] > kTurnedBack && one && !landing && SupportSide(code, side)) {
+    return kFeet[Other(side)].supportCode;
+  }
+  // Single contact after a one-foot landing: the foot in contact, the right one first.
+  if (l.singleContact[k] == 1 && landing && code != kFlight) {
+    for (const Side s : {kRight, kLeft}) {
+      if (in.contact[s][k] == 1.0 && code != kFeet[s].supportCode) return kFeet[s].supportCode;
+    }
+  }
+  // Both feet down after a one-foot landing, or at a switch outside the landing run that is
+  // not close before a take-off: the code of the frame before holds.
+  const bool both = in.BothContacts(k);
+  const bool heldAfterLanding = both && code != kFlight && one && landing;
+  const bool heldAtSwitch = IsFootCode(code) && IsFootCode(s2[k - 1]) && code != s2[k - 1] &&
+                            both && one && !landing && l.beforeTakeOff[k] != 1;
+  if (heldAfterLanding || heldAtSwitch) return s3[k - 1];
+  return code;
+}
+
+}  // namespace
+
 Codes ApplyLandingRules(const FrameInputs& in, const Codes& s2, const Landings& l) {
-  using S = SupportState;
   Codes s3 = s2;
   for (int k = 0; k < in.n; ++k) {
-    if (!in.IsInner(k)) continue;
-    const bool turned = l.turn[k] > kTurnedBack;
-    const bool one = l.oneFoot[k] == 1;
-    const bool landing = l.landingRun[k] == 1;
-    const bool single = l.singleContact[k] == 1;
-    const bool both = in.BothContacts(k);
-    const double right = in.contact[kRight][k];
-    const double left = in.contact[kLeft][k];
-    const uint32_t code = s2[k];
-    if (turned && code == S::RightFoot && one && !landing) {
-      s3[k] = S::LeftFoot;
-    } else if (turned && code == S::LeftFoot && one && !landing) {
-      s3[k] = S::RightFoot;
-    } else if (single && right == 1.0 && code != S::RightFoot && code != kFlight && landing) {
-      s3[k] = S::RightFoot;
-    } else if (single && left == 1.0 && code != S::LeftFoot && code != kFlight && landing) {
-      s3[k] = S::LeftFoot;
-    } else if (both && code != kFlight && one && landing) {
-      s3[k] = s3[k - 1];
-    } else if (IsFootCode(code) && IsFootCode(s2[k - 1]) && code != s2[k - 1] && both && one &&
-               !landing && l.beforeTakeOff[k] != 1) {
-      s3[k] = s3[k - 1];
-    }
+    if (in.IsInner(k)) s3[k] = LandingRuleCode(in, s2, s3, l, k);
   }
   return s3;
 }
