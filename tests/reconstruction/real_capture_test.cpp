@@ -174,6 +174,9 @@ TEST_F(RealCapture, EveryPipelineRunsAndStaysFinite) {
     WorkingTake copy;
     ASSERT_TRUE(CopyMotionData(&copy.get(), &take_.get()));
     call(&copy.get());
+    const Figures figures = Measure(copy.get(), labels_);
+    std::printf("%s: supporting ankle %.4f m/s, ankles in contact %.4f m/s, root path %.2f m\n",
+                name, figures.supportSpeed, figures.contactSpeed, figures.travel);
     EXPECT_EQ(copy->frameCount, take_->frameCount) << name;
     EXPECT_TRUE(testing::AllFinite(copy.get())) << name;
   };
