@@ -33,26 +33,31 @@ LegModel ModelOf(const double refPos[kBodyJointCount][3], const Foot& foot) {
           HasLength(refPos, foot.hip, foot.knee) && HasLength(refPos, foot.knee, foot.ankle)};
 }
 
-// The shortest-arc turn of direction a onto direction b, the turn that
-// BodyModelState::ShortestArcQuaternion gives, formed without trigonometry: the quaternion
-// (|a| |b| + a.b, a x b) is the half-angle turn scaled by 2 |a| |b| cos(t/2), and keeps its
-// precision for the small turns that dominate a converging solve. The leg solver makes up to
-// 505 of these turns a leg and frame.
-Quat ShortestArc(const Vec3& a, const Vec3& b) {
-  const double lengths = Length(a) * Length(b);
-  if (!(lengths > 0.0)) return kIdentityQuat;
-  const double dot = Dot(a, b);
-  if (dot <= -lengths) return kIdentityQuat;  // opposite directions: no single shortest arc
-  const Vec3 axis = Cross(a, b);
-  const Quat q{lengths + dot, axis.x, axis.y, axis.z};
-  return q * (1.0 / std::sqrt(NormSquared(q)));
-}
-
-// Turns the direction pivot -> end onto pivot -> target; `other`, when given, turns along.
+// One turn of the solver: the shortest-arc turn about `pivot` that takes the direction
+// pivot -> end onto pivot -> target, applied to `end` and, when given, to `other`. This is
+// the turn BodyModelState::ShortestArcQuaternion and RotatePointAbout make, formed without
+// trigonometry: the turned end lies on the target direction at its own distance, and the
+// unit quaternion (|a| |b| + a.b, a x b) / norm turns the other point. Directions of no length
+// and opposite directions give no turn. The solver makes up to 505 turns a leg and frame.
 void TurnToward(const Vec3& pivot, Vec3& end, const Vec3& target, Vec3* other) {
-  const Mat3 turn = QuaternionMatrix(ShortestArc(end - pivot, target - pivot));
-  end = pivot + turn * (end - pivot);
-  if (other != nullptr) *other = pivot + turn * (*other - pivot);
+  const Vec3 a = end - pivot;
+  const Vec3 b = target - pivot;
+  const double la = Length(a);
+  const double lb = Length(b);
+  const double lengths = la * lb;
+  if (!(lengths > 0.0)) return;
+  const double dot = Dot(a, b);
+  if (dot <= -lengths) return;
+  end = pivot + b * (la / lb);
+  if (other == nullptr) return;
+  const Vec3 axis = Cross(a, b);
+  const double w = lengths + dot;
+  const double scale = 1.0 / std::sqrt(w * w + Dot(axis, axis));
+  const Vec3 u = axis * scale;  // vector part of the unit turn
+  const double c = w * scale;   // its scalar part
+  const Vec3 v = *other - pivot;
+  const Vec3 t = Cross(u, v) * 2.0;
+  *other = pivot + v + t * c + Cross(u, t);
 }
 
 void Rebuild(const SegmentAim& aim, const double* upper, const double* lower, double* quat) {
