@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Outside readers on files the FBX layer writes: every sample loaded and
+# written again in both forms must look the same to Assimp (and to Blender,
+# which reads the binary form), and a skeleton built from scratch must come
+# with its nodes and animation.  Usage: readers_check.sh <build folder>
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+samples=${KINOSDK_FBX_SAMPLES:-}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+
+summary() {
+  assimp info "$1" 2>&1 | grep -E "^(Meshes|Faces|Vertices|Bones|Animations|Animation Channels|Nodes|Materials|Textures)" | tr -s ' '
+}
+
+files=()
+[ -n "$samples" ] && files+=("$samples"/*.fbx)
+[ -d /usr/share/assimp/models/FBX ] && files+=(/usr/share/assimp/models/FBX/*.fbx)
+for f in "${files[@]}"; do
+  name=$(basename "$f" .fbx)
+  # Files that do not load are refused with a reason by the loader's own tests.
+  "$build/bin/fbx_resave" "$f" "$out/$name.binary.fbx" binary 2>/dev/null || continue
+  "$build/bin/fbx_resave" "$f" "$out/$name.ascii.fbx" ascii
+  for form in binary ascii; do
+    if [ "$(summary "$f")" != "$(summary "$out/$name.$form.fbx")" ]; then
+      echo "assimp sees $name differently after writing it in the $form form"
+      failures=$((failures + 1))
+    fi
+  done
+  if command -v blender > /dev/null && [ -n "$samples" ] && [[ "$f" == "$samples"/* ]] && [[ "$name" == *binary* ]]; then
+    a=$(blender -b --python "$here/blender_summary.py" -- "$f" 2>&1 | grep -E "^(ARMATURE|MESH|OBJECT|ACTIONS|IMAGES)")
+    b=$(blender -b --python "$here/blender_summary.py" -- "$out/$name.binary.fbx" 2>&1 | grep -E "^(ARMATURE|MESH|OBJECT|ACTIONS|IMAGES)")
+    if [ "$a" != "$b" ]; then
+      echo "Blender sees $name differently after writing it"
+      failures=$((failures + 1))
+    fi
+  fi
+done
+
+for form in binary ascii; do
+  "$build/bin/fbx_write_fixture" "$out/fixture.$form.fbx" "$form"
+  s=$(summary "$out/fixture.$form.fbx")
+  if ! grep -q "Animation Channels: 3" <<< "$s" || ! grep -q "Nodes: " <<< "$s"; then
+    echo "assimp finds no animation in the built skeleton ($form)"
+    failures=$((failures + 1))
+  fi
+done
+if command -v blender > /dev/null; then
+  if ! blender -b --python "$here/blender_summary.py" -- "$out/fixture.binary.fbx" 2>&1 |
+      grep -q "^ARMATURE Reference 3"; then
+    echo "Blender finds no skeleton in the built scene"
+    failures=$((failures + 1))
+  fi
+fi
+
+echo "fbx outside readers: $failures failed"
+[ "$failures" -eq 0 ]
