@@ -8,6 +8,7 @@
 #include "math/forward_kinematics.h"
 #include "math/rotation.h"
 #include "math/skeleton_geometry.h"
+#include "poseedit/frame_pose.h"
 #include "support/capture.h"
 
 namespace KSVodoRoviv::poseedit::testing {
@@ -83,8 +84,9 @@ void EditTake::Scale(double s) {
   }
 }
 
-Snapshot::Snapshot(const MotionData& md) {
+Snapshot::Snapshot(const MotionData& md, bool normalised) {
   if (!CopyMotionData(&take_.get(), &md)) throw std::bad_alloc();
+  if (normalised) NormaliseOrientations(take_.get());
 }
 
 double DegreesBetween(const Quat& a, const Quat& b) {

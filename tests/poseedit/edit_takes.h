@@ -41,10 +41,11 @@ class EditTake {
   } else                   \
     GTEST_SKIP() << "the real capture (assimp-testmodels) is not installed"
 
-// A deep copy that goes when it does.
+// A deep copy that goes when it does; at unit length as the key-pose edits
+// leave their source, when asked.
 class Snapshot {
  public:
-  explicit Snapshot(const MotionData& md);
+  explicit Snapshot(const MotionData& md, bool normalised = false);
   const MotionData& md() const { return take_.get(); }
   MotionData& md() { return take_.get(); }
 
