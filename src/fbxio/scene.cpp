@@ -371,7 +371,10 @@ bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const Sce
         return false;
       }
       for (Node& record : objects->children) {
-        if (record.values.size() < 2) continue;  // not an object of a 7.x file
+        if (record.values.size() < 2 || !record.values[0].IsNumber()) {
+          scene.otherObjectRecords.push_back(std::move(record));
+          continue;
+        }
         auto object = std::make_unique<Object>();
         object->id = record.values[0].AsInt();
         object->element = record.name;

@@ -156,6 +156,8 @@ class Scene {
   // Everything else of the document, passed through: header extension,
   // Documents, References and records we do not know.
   std::vector<Node> passthrough;
+  // Records in Objects that are no objects of this format; written back as read.
+  std::vector<Node> otherObjectRecords;
   std::uint32_t sourceVersion = 7400;
 
  private:

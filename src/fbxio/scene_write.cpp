@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -52,10 +53,11 @@ Node NewHeaderExtension() {
   return header;
 }
 
-Node NewDocuments() {
+Node NewDocuments(ObjectId documentId) {
   Node documents{"Documents", {}, {}};
   documents.children.push_back(Record("Count", {Value::Int32(1)}));
-  Node document{"Document", {Value::Int64(1000), Value::String(""), Value::String("Scene")}, {}};
+  Node document{"Document", {Value::Int64(documentId), Value::String(""), Value::String("Scene")},
+                {}};
   PropertyList props;
   props.Set("SourceObject", "object", "", "", {});
   props.Set("ActiveAnimStackName", "KString", "", "", {Value::String("")});
@@ -153,7 +155,9 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
     settings.children.push_back(PropertiesRecord(globalSettings_));
     out.nodes.push_back(std::move(settings));
 
-    Node docs = documents != nullptr ? *documents : NewDocuments();
+    ObjectId maxId = 0;
+    for (const auto& object : objects_) maxId = std::max(maxId, object->id);
+    Node docs = documents != nullptr ? *documents : NewDocuments(maxId + 1);
     SetActiveStack(docs, currentStackName);
     out.nodes.push_back(std::move(docs));
     out.nodes.push_back(references != nullptr ? *references : Node{"References", {}, {}});
@@ -236,6 +240,7 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
       }
       objects.children.push_back(ObjectRecord(stack));
     }
+    for (const Node& other : otherObjectRecords) objects.children.push_back(other);
     out.nodes.push_back(std::move(objects));
 
     Node connections{"Connections", {}, {}};

@@ -92,6 +92,53 @@ TEST(FbxScene, BuiltSkeletonSurvivesBothForms) {
 }
 
 // Strict readers count the objects of each type against the definitions.
+// Blend-shape channels are keyed through their "DeformPercent" property.
+TEST(FbxScene, BlendShapeChannelsAndTheirCurves) {
+  const std::string folder = testing::SampleFolder();
+  if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(Scene::Load(folder + "/maya_blend_shape_cube_7700_binary.fbx", scene, error)) << error;
+  const Object* layer = Layers(scene, *CurrentStack(scene)).front();
+  int channels = 0, animated = 0;
+  for (const auto& o : scene.objects()) {
+    if (!IsMesh(o.get())) continue;
+    for (const Object* shape : BlendShapesOf(scene, *o)) {
+      for (const Object* channel : ChannelsOf(scene, *shape)) {
+        ++channels;
+        if (FindCurve(scene, *channel, "DeformPercent", "", *layer) != nullptr) ++animated;
+      }
+    }
+  }
+  EXPECT_GT(channels, 0);
+  EXPECT_GT(animated, 0);
+  // A new key on a channel goes through the same path.
+  Object* mesh = nullptr;
+  for (const auto& o : scene.objects()) {
+    if (IsMesh(o.get())) mesh = o.get();
+  }
+  Object& channel = *ChannelsOf(scene, *BlendShapesOf(scene, *mesh).front()).front();
+  Object& newLayer = CreateLayer(scene, "Keys");
+  AddLayer(scene, CreateStack(scene, "Second"), newLayer);
+  Object* curve = CurveOf(scene, channel, "DeformPercent", "", newLayer, true);
+  ASSERT_NE(curve, nullptr);
+  SetKey(KeysOf(*curve), AddKey(KeysOf(*curve), 0), 0.37f, KeyInterpolation::Constant);
+  EXPECT_EQ(CurveOf(scene, channel, "DeformPercent", "", newLayer, false), curve);
+  const AnimTime time{StackNamed(scene, "Second"), 0, true};
+  EXPECT_NEAR(EvaluateProperty(scene, channel, "DeformPercent", time, {0, 0, 0})[0], 0.37, 1e-6);
+}
+
+// Paths are UTF-8 on every system.
+TEST(FbxScene, SavesAndLoadsUnderAUnicodeName) {
+  const std::string path = testing::TempPath("\xe5\x8a\xa8\xe4\xbd\x9c.fbx");
+  std::string error;
+  ASSERT_TRUE(SkeletonScene().Save(path, DocumentFormat::Binary, error)) << error;
+  Scene scene;
+  ASSERT_TRUE(Scene::Load(path, scene, error)) << error;
+  EXPECT_NE(NodeNamed(scene, "Head"), nullptr);
+  std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())));
+}
+
 TEST(FbxScene, DefinitionsCountWhatIsWritten) {
   const Scene scene = SkeletonScene();
   Document doc;
