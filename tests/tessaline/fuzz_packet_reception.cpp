@@ -10,16 +10,20 @@
 
 namespace {
 
-KSVodoRoviv::UdpDataSend& Server() {
-  static KSVodoRoviv::UdpDataSend* server = [] {
-    auto* s = new KSVodoRoviv::UdpDataSend;  // lives as long as the fuzzing process
-    s->OpenUdp(0);
+// Stopped, with its threads joined, when the fuzzing process ends.
+struct FuzzedServer {
+  KSVodoRoviv::UdpDataSend server;
+  FuzzedServer() {
+    server.OpenUdp(0);
     KSVodoRoviv::DecodedFrame frame;
     frame.frameIndex = 1;
-    s->SetLatestFrame(frame);
-    return s;
-  }();
-  return *server;
+    server.SetLatestFrame(frame);
+  }
+};
+
+KSVodoRoviv::UdpDataSend& Server() {
+  static FuzzedServer fuzzed;
+  return fuzzed.server;
 }
 
 }  // namespace
