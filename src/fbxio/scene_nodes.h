@@ -17,7 +17,8 @@ Object* AttributeOf(const Scene& scene, const Object& node);
 bool IsSkeleton(const Object* attribute);
 bool IsMesh(const Object* attribute);
 
-// A node named `name` without attribute, not yet in the tree.
+// A node named `name` without attribute, not yet in the tree. It inherits
+// its parent's transform as a plain product (inherit type RSrs).
 Object& CreateNode(Scene& scene, std::string_view name);
 // A skeleton attribute, and a node that carries one.
 Object& CreateSkeletonAttribute(Scene& scene, std::string_view name, SkeletonType type);

@@ -55,5 +55,45 @@ if command -v blender > /dev/null; then
   fi
 fi
 
+# FBX2glTF reads through the vendor's own library, the strictest reader: from
+# a file it distrusts it makes an empty scene, so count nodes and animations.
+gltf=${FBX2GLTF:-$(command -v FBX2glTF || true)}
+if [ -n "$gltf" ]; then
+  gltf_summary() {
+    rm -f "$out/gltf.glb"
+    "$gltf" -i "$1" -o "$out/gltf" --binary > /dev/null 2>&1 || true
+    python3 - "$out/gltf.glb" <<'PY'
+import json, struct, sys
+try:
+    data = open(sys.argv[1], "rb").read()
+except OSError:
+    print("no output"); sys.exit()
+doc = json.loads(data[20:20 + struct.unpack("<I", data[12:16])[0]])
+meshes = doc.get("meshes", [])
+print("nodes", len(doc.get("nodes", [])), "meshes", len(meshes), "skins", len(doc.get("skins", [])),
+      "materials", len(doc.get("materials", [])), "textures", len(doc.get("textures", [])),
+      "targets", sum(len(p.get("targets", [])) for m in meshes for p in m["primitives"]),
+      "animations", [(a.get("name"), len(a["channels"])) for a in doc.get("animations", [])])
+PY
+  }
+  for f in "${files[@]}"; do
+    name=$(basename "$f" .fbx)
+    [ -e "$out/$name.binary.fbx" ] || continue
+    a=$(gltf_summary "$f")
+    for form in binary ascii; do
+      if [ "$a" != "$(gltf_summary "$out/$name.$form.fbx")" ]; then
+        echo "FBX2glTF sees $name differently after writing it in the $form form"
+        failures=$((failures + 1))
+      fi
+    done
+  done
+  for form in binary ascii; do
+    if ! gltf_summary "$out/fixture.$form.fbx" | grep -q "nodes 5 .*animations \[('Take', 4)\]"; then
+      echo "FBX2glTF finds no animated skeleton in the built scene ($form)"
+      failures=$((failures + 1))
+    fi
+  done
+fi
+
 echo "fbx outside readers: $failures failed"
 [ "$failures" -eq 0 ]
