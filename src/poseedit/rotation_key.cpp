@@ -19,8 +19,8 @@ struct ComponentFactors {
 };
 
 // The factor that carries `from` .. `to` onto `from` .. `goal`, component by
-// component; 1.0 where the component does not change, or where the change is
-// too small to divide by.
+// component; 1.0 where the component does not change, or where the quotient
+// leaves the doubles.
 ComponentFactors FactorsTowards(const Quat& from, const Quat& to, const Quat& goal) {
   double a[4], b[4], g[4];
   StoreQuat(from, a);
@@ -38,6 +38,27 @@ ComponentFactors FactorsTowards(const Quat& from, const Quat& to, const Quat& go
 Quat ScaledStep(const ComponentFactors& f, const Quat& step) {
   return {f.c[0] * step.w, f.c[1] * step.x, f.c[2] * step.y, f.c[3] * step.z};
 }
+
+// Blended components stay far enough inside the doubles that their squares,
+// which scale the bones in forward kinematics, do too.
+constexpr double kLargestBlendedComponent = 1e150;
+
+// The joint's track rebuilt from its own steps: from `start`, each step scaled
+// per component by `before` up to the key and by `after` beyond it.
+struct TrackBlend {
+  Quat start;
+  ComponentFactors before, after;
+  std::ptrdiff_t first = 0;
+  std::ptrdiff_t key = 0;
+  Quat raw, previous;
+
+  // The blended value at frame f, whose unedited orientation is q; frames come in order.
+  Quat Next(std::ptrdiff_t f, const Quat& q) {
+    raw = f == first ? start : raw + ScaledStep(f <= key ? before : after, q - previous);
+    previous = q;
+    return raw;
+  }
+};
 
 Quat StoredUnit(MotionData& take, std::ptrdiff_t frame, const PoseJoint& joint) {
   return Normalized(LoadQuat(StoredOrientation(take, frame, joint)));
@@ -89,32 +110,44 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
   const Quat qK = blends ? StoredUnit(take, key, target) : Quat{};
   EditFrame(take, geometry, key, PoseEdit{mode, joint, {}, turn});
 
-  ComponentFactors before, after;
-  Quat qT = qK;
+  // The joint's orientation before the edit, at unit length.
+  const auto unedited = [&](std::ptrdiff_t f) {
+    return f == key ? qK : StoredUnit(take, f, target);
+  };
+  TrackBlend blend{.first = first, .key = key};
   if (blends) {
-    qT = LoadQuat(StoredOrientation(take, key, target));
+    Quat qT = LoadQuat(StoredOrientation(take, key, target));
     // The blend takes the shorter way round.
     if (Dot(qK, qT) < 0.0) qT = qT * -1.0;
     const Quat qF = key == first ? qK : storedFirst;
-    const Quat qL = key == last ? qK : StoredUnit(take, last, target);
-    before = FactorsTowards(qF, qK, qT);
-    after = FactorsTowards(qL, qK, qT);
+    const Quat qL = key == last ? qK : unedited(last);
+    blend.start = key == first ? qT : storedFirst;
+    blend.before = FactorsTowards(qF, qK, qT);
+    blend.after = FactorsTowards(qL, qK, qT);
+    // A factor from a step too small to divide by could carry a component past
+    // any size; such a component keeps its own steps.
+    TrackBlend probe = blend;
+    for (std::ptrdiff_t f = first; f <= last; ++f) {
+      double r[4];
+      StoreQuat(probe.Next(f, unedited(f)), r);
+      for (int c = 0; c < 4; ++c) {
+        if (!(std::abs(r[c]) <= kLargestBlendedComponent))
+          blend.before.c[c] = blend.after.c[c] = 1.0;
+      }
+    }
   }
 
   SpanRealignment realignment(geometry, take, first);
-  Quat raw = key == first ? qT : storedFirst;
-  Quat previous;
   for (std::ptrdiff_t f = first; f <= last; ++f) {
-    const FramePoints unedited = f == key ? keyUnedited : UneditedPoints(geometry, take, f);
+    const FramePoints points = f == key ? keyUnedited : UneditedPoints(geometry, take, f);
     if (blends) {
-      const Quat q = f == key ? qK : StoredUnit(take, f, target);
-      if (f > first) raw = raw + ScaledStep(f <= key ? before : after, q - previous);
-      previous = q;
+      const Quat q = unedited(f);
+      const Quat raw = blend.Next(f, q);
       if (f == key || !IsZero(q)) {
         GiveOrientation(take, f, target, key == first ? Normalized(raw) : raw, mode);
       }
     }
-    realignment.Place(take, f, unedited);
+    realignment.Place(take, f, points);
   }
 }
 

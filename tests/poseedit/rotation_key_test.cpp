@@ -209,15 +209,18 @@ TEST(ApplyRotationKey, AnchorsOnThePointThatMovedLeast) {
 }
 
 TEST(ApplyRotationKey, StaysFiniteAndKeepsAbsentOrientations) {
-  Fixture t;
-  REQUIRE_TAKE(t.take);
-  // The key's x is 0 and the first frame's the smallest double: no factor to divide by.
-  StoreQuat(AxisRotationY(0.3), t.take.body(14).segmentQuat[kArm]);
-  StoreQuat({std::cos(0.2), 5e-324, std::sin(0.2), 0.0}, t.take.body(10).segmentQuat[kArm]);
-  StoreQuat(kZeroQuat, t.take.body(12).segmentQuat[kArm]);
-  ApplyRotationKey(t.take.md(), t.geometry, 1, 10, kArm, 14, kTurnVec, 9);
-  EXPECT_TRUE(testing::AllFinite(t.take.md()));
-  EXPECT_TRUE(IsZero(Arm(t.take.md(), 12)));
+  // The key's x is 0 and the first frame's next to it: a factor too large to
+  // divide by, or one whose steps carry the blend beyond any sensible size.
+  for (const double tiny : {5e-324, 3e-309}) {
+    Fixture t;
+    REQUIRE_TAKE(t.take);
+    StoreQuat(AxisRotationY(0.3), t.take.body(14).segmentQuat[kArm]);
+    StoreQuat({std::cos(0.2), tiny, std::sin(0.2), 0.0}, t.take.body(10).segmentQuat[kArm]);
+    StoreQuat(kZeroQuat, t.take.body(12).segmentQuat[kArm]);
+    ApplyRotationKey(t.take.md(), t.geometry, 1, 10, kArm, 14, kTurnVec, 9);
+    EXPECT_TRUE(testing::AllFinite(t.take.md())) << tiny;
+    EXPECT_TRUE(IsZero(Arm(t.take.md(), 12)));
+  }
 }
 
 }  // namespace
