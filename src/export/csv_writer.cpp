@@ -141,6 +141,23 @@ void AppendExtension(std::string& path) {
 
 double FiniteOrZero(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// conj(previous) (x) current, formed as the row `current` times the left-product
+// matrix of `previous`, rows (w, -x, -y, -z), (x, w, -z, y), (y, z, w, -x),
+// (z, -y, x, w): each element is summed down the matrix from 0.0. A joint that
+// holds still leaves a rounding residue in x, y and z whose sign, and so the
+// sign of its written zero rate, depends on that order.
+Quat TurnBetween(const double previous[4], const double current[4]) {
+  const double w = previous[0], x = previous[1], y = previous[2], z = previous[3];
+  const double matrix[4][4] = {{w, -x, -y, -z}, {x, w, -z, y}, {y, z, w, -x}, {z, -y, x, w}};
+  double r[4];
+  for (int c = 0; c < 4; ++c) {
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k) sum = sum + current[k] * matrix[k][c];
+    r[c] = sum;
+  }
+  return LoadQuat(r);
+}
+
 // Velocities, accelerations and angular velocities of the body joints from one
 // frame to the next. A rate that has no finite value (no time step, a zero or
 // half-turn quaternion) is 0.
@@ -160,8 +177,7 @@ class BodyRates {
           velocity_[j][a] = v;
         }
         // Turn from the previous orientation to this one, in the previous one's axes.
-        const Quat r =
-            Multiply(Conjugate(LoadQuat(previousQuat_[j])), LoadQuat(frame.segmentQuat[j]));
+        const Quat r = TurnBetween(previousQuat_[j], frame.segmentQuat[j]);
         const double scale = dt * r.w;
         angularVelocity_[j][0] = FiniteOrZero(2.0 * r.x / scale);
         angularVelocity_[j][1] = FiniteOrZero(2.0 * r.y / scale);

@@ -132,6 +132,35 @@ TEST(CsvWriter, RatesFromFrameToFrame) {
   EXPECT_NEAR(csv.Value(3, wx + 2), 2.0 * r.z / (dtNext * r.w), 1e-5);
 }
 
+// A joint that holds still turns by a rounding residue, and the residue's sign
+// shows in its zero rates: the turn is the row of the new orientation times the
+// left-product matrix of the old one, summed in that order.
+TEST(CsvWriter, StillJointWritesTheSignOfItsResidue) {
+  struct Case {
+    std::array<double, 4> q;
+    std::string rates;  // angular velocity X, Y, Z
+  };
+  const Case cases[] = {
+      {{-0.7065, -0.5278, -0.8153, -0.2068}, "0.000000,-0.000000,0.000000,"},
+      {{-0.1616, -0.3734, 0.3704, 0.0491}, "0.000000,0.000000,0.000000,"},
+  };
+  for (const Case& c : cases) {
+    WalkOptions options;
+    options.frames = 2;
+    WalkTake walk(options);
+    const int spine = Index(Joint::Spine);
+    for (int f = 0; f < 2; ++f) {
+      for (int a = 0; a < 4; ++a) walk.md().body[f].segmentQuat[spine][a] = c.q[a];
+    }
+    const TempFolder folder;
+    const Csv csv = Write(walk.md(), {1, 0, 0, 0}, {0, 0, 0, 0, 1}, folder);
+    const std::size_t wx = Column(csv, "Spine angular velocity X(rad/s)");
+    const auto fields = csv.Fields(2);
+    EXPECT_EQ(fields.at(wx) + "," + fields.at(wx + 1) + "," + fields.at(wx + 2) + ",", c.rates)
+        << c.q[0] << " " << c.q[1] << " " << c.q[2] << " " << c.q[3];
+  }
+}
+
 TEST(CsvWriter, RatesWithoutAFiniteValueAreZero) {
   WalkOptions options;
   options.frames = 4;
