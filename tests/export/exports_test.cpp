@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "kinovar/kinovar.h"
+#include "math/skeleton_tables.h"
 
 namespace KSVodoRoviv {
 namespace {
@@ -172,21 +176,88 @@ TEST(Exports, PollAndCancelFromAnotherThread) {
   EXPECT_EQ(replay.declaredFrames(), 3001);
 }
 
+// The slots of the joints of a file in the order it lists them: body slots 0
+// to 22, each wrist followed by its fingers (hand slots, offset by 100 for the
+// right hand and 200 for the left), the knuckles left out in naming 1.
+std::vector<int> SlotsInFileOrder(bool hands, int naming) {
+  std::vector<int> slots;
+  for (int j = 0; j < kBodyJointCount; ++j) {
+    slots.push_back(j);
+    const bool wrist = j == Index(Joint::RightHand) || j == Index(Joint::LeftHand);
+    if (!hands || !wrist) continue;
+    for (int k = 1; k < kHandJointCount; ++k) {
+      const bool knuckle = k == Index(HandJoint::IndexFinger) ||
+                           k == Index(HandJoint::MiddleFinger) ||
+                           k == Index(HandJoint::RingFinger) || k == Index(HandJoint::PinkyFinger);
+      if (naming == 1 && knuckle) continue;
+      slots.push_back((j == Index(Joint::RightHand) ? 100 : 200) + k);
+    }
+  }
+  return slots;
+}
+
+// Where the take has each joint of a file in each of its lines: the
+// reference pose, then the frames; "line name x y z" in metres.
+std::string JointPositions(const WalkTake& walk, const std::vector<std::string>& names,
+                           const std::vector<int>& slots) {
+  const MotionData& md = walk.md();
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(6);
+  out << std::fixed;
+  for (int line = 0; line <= md.frameCount; ++line) {
+    for (std::size_t n = 0; n < slots.size(); ++n) {
+      const int slot = slots[n];
+      std::array<double, 3> p{};
+      if (slot < 100) {
+        const double* at = line == 0 ? md.bodyRefPos[slot] : md.body[line - 1].jointPos[slot];
+        p = {at[0], at[1], at[2]};
+      } else {
+        const int side = slot / 100 - 1;
+        const int k = slot % 100;
+        const auto& reference = side == 0 ? md.rightHandRefPos : md.leftHandRefPos;
+        p = line == 0 ? std::array<double, 3>{reference[k][0], reference[k][1], reference[k][2]}
+                      : walk.HandPositions(side, line - 1)[k];
+      }
+      out << line << ' ' << names.at(n) << ' ' << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+    }
+  }
+  return out.str();
+}
+
 // Files for the outside readers (tests/readers): both namings, every order,
-// with and without hands, written where the variable points.
+// without hands, with both and with one, written where the variable points,
+// each with the joint positions that replaying it must give beside it
+// (name.joints). Every file with hands has the full tree: its name ends in
+// _hands.bvh.
 TEST(ReaderSamples, WriteForOutsideReaders) {
   const char* folder = std::getenv("KINOSDK_READER_SAMPLES");
   if (folder == nullptr) GTEST_SKIP() << "KINOSDK_READER_SAMPLES is not set";
-  for (const bool hands : {false, true}) {
+  struct Tracks {
+    bool right;
+    bool left;
+    const char* suffix;
+  };
+  for (const Tracks tracks :
+       {Tracks{false, false, "_body"}, Tracks{true, true, "_hands"},
+        Tracks{true, false, "_right_hands"}, Tracks{false, true, "_left_hands"}}) {
     WalkOptions options;
-    options.rightHand = options.leftHand = hands;
+    options.rightHand = tracks.right;
+    options.leftHand = tracks.left;
+    const bool hands = tracks.right || tracks.left;
     const WalkTake walk(options);
     for (int naming = 0; naming < 2; ++naming) {
       for (int order = 0; order < 6; ++order) {
         const std::string name = std::string(folder) + "/walk_naming" + std::to_string(naming) +
-                                 "_order" + std::to_string(order) + (hands ? "_hands" : "_body");
+                                 "_order" + std::to_string(order) + tracks.suffix;
         ExportBVH(name.c_str(), walk.md(), naming, order);
         ASSERT_EQ(Bvh().stage, 4) << name;
+        testing::BvhReplay replay;
+        ASSERT_TRUE(replay.Parse(ReadFile(name + ".bvh"))) << replay.error();
+        const std::vector<int> slots = SlotsInFileOrder(hands, naming);
+        ASSERT_EQ(replay.jointNames().size(), slots.size()) << name;
+        std::ofstream(name + ".joints", std::ios::binary)
+            << JointPositions(walk, replay.jointNames(), slots);
       }
     }
   }
