@@ -65,39 +65,38 @@ BENCHMARK(SingleframePoseLongAgainstShortTake)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20);
 
-void SingleframeKeyPoseBudget(benchmark::State& state) {
+// Times one call per iteration on a source that every call leaves as it found
+// it (at unit length) and a destination that every call replaces.
+template <typename Call>
+void RunBudget(benchmark::State& state, double limitInCopies, Call call) {
   MotionData source{}, destination{};
   CopyMotionData(&source, &BenchmarkTake());
   double seconds = 0.0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    poseedit::EditSingleFrameKeyPose(source, destination, 18000, kSpineTurn);
+    call(source, destination);
     const double s = SecondsSince(start);
     state.SetIterationTime(s);
     seconds += s;
   }
-  ReportBudget(state, seconds / static_cast<double>(state.iterations()), 1.5);
+  ReportBudget(state, seconds / static_cast<double>(state.iterations()), limitInCopies);
   FreeMotionData(&source);
   FreeMotionData(&destination);
+}
+
+void SingleframeKeyPoseBudget(benchmark::State& state) {
+  RunBudget(state, 1.5, [](MotionData& source, MotionData& destination) {
+    poseedit::EditSingleFrameKeyPose(source, destination, 18000, kSpineTurn);
+  });
 }
 BENCHMARK(SingleframeKeyPoseBudget)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A key over 1,000 frames of the benchmark take, its offset carried to the end.
 void MultiframeKeyPoseBudget(benchmark::State& state, const poseedit::PoseEdit& edit) {
   const std::int32_t frames[] = {10000, 10300, 10500, 10700, 10999};
-  MotionData source{}, destination{};
-  CopyMotionData(&source, &BenchmarkTake());
-  double seconds = 0.0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
+  RunBudget(state, 3.0, [&](MotionData& source, MotionData& destination) {
     poseedit::EditMultiFrameKeyPose(source, destination, edit, frames, true);
-    const double s = SecondsSince(start);
-    state.SetIterationTime(s);
-    seconds += s;
-  }
-  ReportBudget(state, seconds / static_cast<double>(state.iterations()), 3.0);
-  FreeMotionData(&source);
-  FreeMotionData(&destination);
+  });
 }
 BENCHMARK_CAPTURE(MultiframeKeyPoseBudget, TurnWithFollowers,
                   poseedit::PoseEdit{1, 9, {}, {0.0, 20.0, 10.0}})

@@ -60,6 +60,23 @@ struct TrackBlend {
   }
 };
 
+// A factor from a step too small to divide by could carry a component past any
+// size; such a component keeps its own steps.
+template <typename Unedited>
+void KeepBlendInBounds(TrackBlend& blend, std::ptrdiff_t last, const Unedited& unedited) {
+  TrackBlend probe = blend;
+  for (std::ptrdiff_t f = blend.first; f <= last; ++f) {
+    double r[4];
+    StoreQuat(probe.Next(f, unedited(f)), r);
+    for (int c = 0; c < 4; ++c) {
+      if (!(std::abs(r[c]) <= kLargestBlendedComponent)) {
+        blend.before.c[c] = 1.0;
+        blend.after.c[c] = 1.0;
+      }
+    }
+  }
+}
+
 Quat StoredUnit(MotionData& take, std::ptrdiff_t frame, const PoseJoint& joint) {
   return Normalized(LoadQuat(StoredOrientation(take, frame, joint)));
 }
@@ -100,7 +117,7 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
   if (turn.x == 0.0 && turn.y == 0.0 && turn.z == 0.0) return;
   const PoseJoint target = ResolvePoseJoint(joint);
   const bool blends = StoredOrientation(take, first, target) != nullptr;
-  // The blend starts from the first frame as stored.
+  // The blend starts from the first frame as stored, before any normalising.
   const Quat storedFirst = blends ? LoadQuat(StoredOrientation(take, first, target)) : Quat{};
   if (blends && mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers)) {
     NormaliseOrientations(take);
@@ -124,17 +141,7 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
     blend.start = key == first ? qT : storedFirst;
     blend.before = FactorsTowards(qF, qK, qT);
     blend.after = FactorsTowards(qL, qK, qT);
-    // A factor from a step too small to divide by could carry a component past
-    // any size; such a component keeps its own steps.
-    TrackBlend probe = blend;
-    for (std::ptrdiff_t f = first; f <= last; ++f) {
-      double r[4];
-      StoreQuat(probe.Next(f, unedited(f)), r);
-      for (int c = 0; c < 4; ++c) {
-        if (!(std::abs(r[c]) <= kLargestBlendedComponent))
-          blend.before.c[c] = blend.after.c[c] = 1.0;
-      }
-    }
+    KeepBlendInBounds(blend, last, unedited);
   }
 
   SpanRealignment realignment(geometry, take, first);
