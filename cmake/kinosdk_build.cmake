@@ -7,6 +7,12 @@ function(kinosdk_warnings target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${KINOSDK_WARNINGS}>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
+  # GCC 12 reports overlaps and overflows inside inlined standard-library string
+  # and vector code at -O3 that cannot happen; these two checks only cry wolf there.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict -Wno-stringop-overflow>)
+  endif()
   if(NOT WIN32)
     # A unique symbol pins a shared object in the process; ours must unload on dlclose.
     target_compile_options(${target} PRIVATE

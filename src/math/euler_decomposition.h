@@ -9,7 +9,7 @@
 #include <array>
 #include <cmath>
 
-#include "math/rotation.h"
+#include "math/euler_order.h"
 
 namespace KSVodoRoviv {
 

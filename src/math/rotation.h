@@ -1,18 +1,16 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
-#include <optional>
-#include <string_view>
 
+#include "math/euler_decomposition.h"
+#include "math/euler_order.h"
 #include "math/quat.h"
 #include "math/vec3.h"
 
 namespace KSVodoRoviv {
-
-// A rotation order as text: three upper-case letters, compared exactly.
-using RotationOrder = std::string_view;
 
 inline constexpr double kPi = std::numbers::pi;  // the double nearest pi, as acos(-1)
 
@@ -30,24 +28,12 @@ inline void StoreMat3(const Mat3& a, double* out) {
   }
 }
 
-// R(q), so that R(q) v turns v by q. The diagonal is built from the four
-// squares, not as 1 - 2(...): a quaternion of length L gives L^2 times a
-// rotation, which forward kinematics relies on.
+// R(q), so that R(q) v turns v by q (the formula stands in euler_decomposition.h,
+// for any floating type).
 inline Mat3 QuaternionMatrix(const Quat& q) {
-  const double w = q.w, x = q.x, y = q.y, z = q.z;
-  // Each off-diagonal term is doubled as u + u.
-  const double u01 = x * y - w * z, u02 = x * z + w * y, u10 = x * y + w * z;
-  const double u12 = y * z - w * x, u20 = x * z - w * y, u21 = y * z + w * x;
+  const double wxyz[4] = {q.w, q.x, q.y, q.z};
   Mat3 r;
-  r.m[0][0] = w * w + x * x - y * y - z * z;
-  r.m[0][1] = u01 + u01;
-  r.m[0][2] = u02 + u02;
-  r.m[1][0] = u10 + u10;
-  r.m[1][1] = w * w - x * x + y * y - z * z;
-  r.m[1][2] = u12 + u12;
-  r.m[2][0] = u20 + u20;
-  r.m[2][1] = u21 + u21;
-  r.m[2][2] = w * w - x * x - y * y + z * z;
+  QuaternionMatrixOf(wxyz, r.m);
   return r;
 }
 
@@ -79,20 +65,6 @@ inline Mat3 operator*(const Mat3& a, const Mat3& b) {
 
 // v turned by q (not normalised).
 inline Vec3 Rotate(const Quat& q, const Vec3& v) { return QuaternionMatrix(q) * v; }
-
-// Euler angles are always kept as (about X, about Y, about Z) in radians,
-// whatever the order. Order "ABC" means q = qA (x) qB (x) qC.
-enum class EulerOrder { ZYX, ZXY, YZX, YXZ, XYZ, XZY };
-
-inline std::optional<EulerOrder> ParseEulerOrder(RotationOrder text) {
-  if (text == "ZYX") return EulerOrder::ZYX;
-  if (text == "ZXY") return EulerOrder::ZXY;
-  if (text == "YZX") return EulerOrder::YZX;
-  if (text == "YXZ") return EulerOrder::YXZ;
-  if (text == "XYZ") return EulerOrder::XYZ;
-  if (text == "XZY") return EulerOrder::XZY;
-  return std::nullopt;
-}
 
 inline Quat AxisRotationX(double angle) {
   return {std::cos(angle * 0.5), std::sin(angle * 0.5), 0.0, 0.0};
@@ -138,23 +110,13 @@ inline Quat EulerToQuat(const Vec3& angles, EulerOrder order) {
 // rounding past +-1 cannot give NaN, and lies in [-pi/2, pi/2]; the other two
 // come from atan2. There is no special case at the poles.
 inline Vec3 MatrixToEuler(const Mat3& rot, EulerOrder order) {
-  const auto& r = rot.m;
-  const auto asinClamped = [](double v) { return std::asin(std::clamp(v, -1.0, 1.0)); };
-  switch (order) {
-    case EulerOrder::ZYX:
-      return {std::atan2(r[2][1], r[2][2]), asinClamped(-r[2][0]), std::atan2(r[1][0], r[0][0])};
-    case EulerOrder::ZXY:
-      return {asinClamped(r[2][1]), std::atan2(-r[2][0], r[2][2]), std::atan2(-r[0][1], r[1][1])};
-    case EulerOrder::YZX:
-      return {std::atan2(-r[1][2], r[1][1]), std::atan2(-r[2][0], r[0][0]), asinClamped(r[1][0])};
-    case EulerOrder::YXZ:
-      return {asinClamped(-r[1][2]), std::atan2(r[0][2], r[2][2]), std::atan2(r[1][0], r[1][1])};
-    case EulerOrder::XYZ:
-      return {std::atan2(-r[1][2], r[2][2]), asinClamped(r[0][2]), std::atan2(-r[0][1], r[0][0])};
-    case EulerOrder::XZY:
-      return {std::atan2(r[2][1], r[1][1]), std::atan2(r[0][2], r[0][0]), asinClamped(-r[0][1])};
-  }
-  return {};
+  const std::array<double, 3> angles = DecomposeEuler<double>(rot.m, order, 0.0);
+  const EulerAxes axes = AxesOf(order);
+  double byAxis[3];
+  byAxis[axes.first] = angles[0];
+  byAxis[axes.middle] = angles[1];
+  byAxis[axes.last] = angles[2];
+  return {byAxis[0], byAxis[1], byAxis[2]};
 }
 
 // Euler angles (radians) of a quaternion, which is normalised first; a zero
