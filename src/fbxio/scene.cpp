@@ -54,12 +54,12 @@ std::string_view Property::Text(std::size_t index) const {
 }
 
 const Property* PropertyList::Find(std::string_view name) const {
-  const auto it = index_.find(std::string(name));
+  const auto it = index_.find(name);
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
 Property* PropertyList::Find(std::string_view name) {
-  const auto it = index_.find(std::string(name));
+  const auto it = index_.find(name);
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
@@ -221,6 +221,16 @@ std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
 void Scene::AddConnection(Connection c) {
   connections_.push_back(std::move(c));
   ConnectionsChanged();
+}
+
+void Scene::RetargetConnection(ObjectId child, ObjectId parent, std::string_view fromProperty,
+                               std::string_view toProperty) {
+  for (const std::uint32_t i : std::vector<std::uint32_t>(ByChild(child))) {
+    Connection& c = connections_[i];
+    if (c.parent == parent && c.kind == "OP" && c.parentProperty == fromProperty) {
+      c.parentProperty = std::string(toProperty);
+    }
+  }
 }
 
 void Scene::Connect(ObjectId child, ObjectId parent) {
@@ -426,16 +436,22 @@ bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const Sce
       scene.ConnectionsChanged();
     }
     // A node must not be its own ancestor; evaluation walks up the parents.
-    const std::size_t limit = scene.objects_.size() + 1;
+    // Each node is walked once: 1 while its ancestors are being walked, 2 after.
+    std::unordered_map<ObjectId, int> state;
     for (const auto& object : scene.objects_) {
       if (object->element != "Model") continue;
-      std::size_t steps = 0;
-      for (const Object* p = scene.Parent(*object); p != nullptr; p = scene.Parent(*p)) {
-        if (++steps > limit || p == object.get()) {
-          error = "node \"" + object->name + "\" is its own ancestor";
-          return false;
-        }
+      std::vector<const Object*> path;
+      const Object* n = object.get();
+      while (n != nullptr && state[n->id] == 0) {
+        state[n->id] = 1;
+        path.push_back(n);
+        n = scene.Parent(*n);
       }
+      if (n != nullptr && state[n->id] == 1) {
+        error = "node \"" + n->name + "\" is its own ancestor";
+        return false;
+      }
+      for (const Object* p : path) state[p->id] = 2;
     }
     if (const Node* takes = doc.Find("Takes")) {
       if (const Node* current = takes->Child("Current")) {

@@ -43,8 +43,13 @@ class PropertyList {
   std::vector<Property>& entries() { return entries_; }
 
  private:
+  // Looked up by string_view without building a string each time.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::vector<Property> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
   friend class Scene;
   void Reindex();
 };
@@ -117,6 +122,9 @@ class Scene {
   void Connect(ObjectId child, ObjectId parent);
   void ConnectToProperty(ObjectId child, ObjectId parent, std::string_view property);
   void AddConnection(Connection c);
+  // Renames the property an object-to-property connection leads to.
+  void RetargetConnection(ObjectId child, ObjectId parent, std::string_view fromProperty,
+                          std::string_view toProperty);
   // Removes the object-to-object connections from child to parent.
   void Disconnect(ObjectId child, ObjectId parent);
   // Removes every connection with this child, or with this parent.

@@ -92,8 +92,7 @@ Object& CreateNode(Scene& scene, std::string_view name) {
                   Record("Shading", {Value::Char('Y')}),
                   Record("Culling", {Value::String("CullingOff")})};
   // Plain parent-times-child inheritance, which every reader supports.
-  node.properties.Set("InheritType", "enum", "", "",
-                      {Value::Int32(static_cast<std::int32_t>(1))});
+  node.properties.Set("InheritType", "enum", "", "", {Value::Int32(static_cast<std::int32_t>(1))});
   return node;
 }
 

@@ -105,21 +105,20 @@ void TransformVectorAnimation(Scene& scene, Object& node, std::string_view prope
         }
       }
     }
-    std::vector<Connection> rebuilt;
-    for (const Connection& c : scene.connections()) {
-      Connection copy = c;
-      if (c.parent == curveNode->id && c.kind == "OP") {
-        for (int j = 0; j < 3; ++j) {
-          if (c.parentProperty != kChannels[j]) continue;
-          copy.parentProperty = std::string(kChannels[target[j]]);
-          if (Object* curve = scene.Find(c.child)) ScaleCurve(KeysOf(*curve), sign[j] * factor);
-        }
+    // Renamed in two steps, so that a channel moved onto another's name is not moved twice.
+    const auto curves = scene.PropertySources(curveNode->id);
+    for (const auto& [curve, channel] : curves) {
+      for (int j = 0; j < 3; ++j) {
+        if (channel != kChannels[j]) continue;
+        ScaleCurve(KeysOf(*curve), sign[j] * factor);
+        scene.RetargetConnection(curve->id, curveNode->id, channel,
+                                 "~" + std::string(kChannels[target[j]]));
       }
-      rebuilt.push_back(std::move(copy));
     }
-    scene.DisconnectParent(curveNode->id);
-    for (Connection& c : rebuilt) {
-      if (c.parent == curveNode->id) scene.AddConnection(std::move(c));
+    for (const auto& [curve, channel] : scene.PropertySources(curveNode->id)) {
+      if (!channel.empty() && channel[0] == '~') {
+        scene.RetargetConnection(curve->id, curveNode->id, channel, channel.substr(1));
+      }
     }
     for (int j = 0; j < 3; ++j) {
       curveNode->properties.Set(kChannels[target[j]], "Number", "", "A",
@@ -139,13 +138,18 @@ void ScaleScaling(Scene& scene, Object& node, double factor) {
 
 // Nodes that ignore their parent's own scale must take the factor themselves,
 // and pass the need on to their own such children.
-void CompensateScaleIgnoringChildren(Scene& scene, const Object& parent, double factor) {
-  for (Object* child : scene.Children(parent)) {
-    if (static_cast<InheritType>(IntegerProperty(*child, "InheritType")) != InheritType::Rrs) {
-      continue;
+void CompensateScaleIgnoringChildren(Scene& scene, const Object& top, double factor) {
+  std::vector<const Object*> pending{&top};
+  while (!pending.empty()) {
+    const Object* parent = pending.back();
+    pending.pop_back();
+    for (Object* child : scene.Children(*parent)) {
+      if (static_cast<InheritType>(IntegerProperty(*child, "InheritType")) != InheritType::Rrs) {
+        continue;
+      }
+      ScaleScaling(scene, *child, factor);
+      pending.push_back(child);
     }
-    ScaleScaling(scene, *child, factor);
-    CompensateScaleIgnoringChildren(scene, *child, factor);
   }
 }
 

@@ -56,8 +56,8 @@ Node NewHeaderExtension() {
 Node NewDocuments(ObjectId documentId) {
   Node documents{"Documents", {}, {}};
   documents.children.push_back(Record("Count", {Value::Int32(1)}));
-  Node document{"Document", {Value::Int64(documentId), Value::String(""), Value::String("Scene")},
-                {}};
+  Node document{
+      "Document", {Value::Int64(documentId), Value::String(""), Value::String("Scene")}, {}};
   PropertyList props;
   props.Set("SourceObject", "object", "", "", {});
   props.Set("ActiveAnimStackName", "KString", "", "", {Value::String("")});

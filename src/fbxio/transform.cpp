@@ -1,5 +1,7 @@
 #include "fbxio/transform.h"
 
+#include <vector>
+
 #include "fbxio/scene_nodes.h"
 #include "math/rotation.h"
 
@@ -98,12 +100,11 @@ Affine LocalTransform(const Scene& scene, const Object& node, const AnimTime& ti
   return EvaluateLocal(scene, node, time).full;
 }
 
-Affine GlobalTransform(const Scene& scene, const Object& node, const AnimTime& time) {
-  if (node.id == kRootNodeId) return Affine{};
-  const LocalParts local = EvaluateLocal(scene, node, time);
-  const Object* parent = scene.Parent(node);
-  if (parent == nullptr || parent->id == kRootNodeId) return local.full;
-  const Affine parentGlobal = GlobalTransform(scene, *parent, time);
+namespace {
+
+// The world transform of a node from its parent's and its own local parts.
+Affine ComposeWithParent(const Scene& scene, const Object& node, const LocalParts& local,
+                         const Object& parent, const Affine& parentGlobal, const AnimTime& time) {
   const Mat3 parentRotation = RotationMatrixOf(parentGlobal);
   // What is left of the parent's linear part once its rotation is taken out.
   const Mat3 parentShear = Transposed(parentRotation) * parentGlobal.linear;
@@ -117,7 +118,7 @@ Affine GlobalTransform(const Scene& scene, const Object& node, const AnimTime& t
       // The parent's own scale is taken out of what the node inherits; its
       // position still moves with the whole parent.
       const Vec3 parentLocalScale =
-          Animated(scene, *parent, "Lcl Scaling", time, {1.0, 1.0, 1.0}, BlendKind::Scaling);
+          Animated(scene, parent, "Lcl Scaling", time, {1.0, 1.0, 1.0}, BlendKind::Scaling);
       global.linear =
           parentGlobal.linear * Diagonal(SafeReciprocal(parentLocalScale)) * local.full.linear;
       break;
@@ -127,6 +128,26 @@ Affine GlobalTransform(const Scene& scene, const Object& node, const AnimTime& t
       break;
   }
   global.translation = TransformPoint(parentGlobal, local.full.translation);
+  return global;
+}
+
+}  // namespace
+
+Affine GlobalTransform(const Scene& scene, const Object& node, const AnimTime& time) {
+  if (node.id == kRootNodeId) return Affine{};
+  // Walked from the top down, without recursion: trees from files may be deep.
+  std::vector<const Object*> chain;
+  for (const Object* n = &node; n != nullptr && n->id != kRootNodeId; n = scene.Parent(*n)) {
+    chain.push_back(n);
+  }
+  const Object* parent = nullptr;
+  Affine global;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const LocalParts local = EvaluateLocal(scene, **it, time);
+    global = parent == nullptr ? local.full
+                               : ComposeWithParent(scene, **it, local, *parent, global, time);
+    parent = *it;
+  }
   return global;
 }
 

@@ -98,7 +98,8 @@ TEST(FbxScene, BlendShapeChannelsAndTheirCurves) {
   if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
   Scene scene;
   std::string error;
-  ASSERT_TRUE(Scene::Load(folder + "/maya_blend_shape_cube_7700_binary.fbx", scene, error)) << error;
+  ASSERT_TRUE(Scene::Load(folder + "/maya_blend_shape_cube_7700_binary.fbx", scene, error))
+      << error;
   const Object* layer = Layers(scene, *CurrentStack(scene)).front();
   int channels = 0, animated = 0;
   for (const auto& o : scene.objects()) {
@@ -209,6 +210,42 @@ TEST(FbxScene, NodeTreeRefusesCycles) {
   Scene loaded;
   EXPECT_FALSE(Scene::FromDocument(doc, loaded, error));
   EXPECT_NE(error.find("own ancestor"), std::string::npos) << error;
+}
+
+// Trees from files may be far deeper than any stack: nothing walks them by recursion.
+TEST(FbxScene, DeepTreesLoadAndEvaluate) {
+  constexpr int kDepth = 50000;
+  Document doc;
+  doc.nodes.resize(2);
+  Node& objects = doc.nodes[0];
+  objects.name = "Objects";
+  Node& connections = doc.nodes[1];
+  connections.name = "Connections";
+  for (int i = 1; i <= kDepth; ++i) {
+    Node& model = objects.AddChild("Model");
+    model.values = {Value::Int64(i), Value::String("n"), Value::String("Null")};
+    Node& props = model.AddChild("Properties70");
+    props.AddChild("P").values = {Value::String("Lcl Translation"),
+                                  Value::String("Lcl Translation"),
+                                  Value::String(""),
+                                  Value::String("A"),
+                                  Value::Float64(1.0),
+                                  Value::Float64(0.0),
+                                  Value::Float64(0.0)};
+    props.AddChild("P").values = {Value::String("InheritType"), Value::String("enum"),
+                                  Value::String(""), Value::String(""), Value::Int32(2)};
+    connections.AddChild("C").values = {Value::String("OO"), Value::Int64(i), Value::Int64(i - 1)};
+  }
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(Scene::FromDocument(std::move(doc), scene, error)) << error;
+  ASSERT_EQ(scene.objects().size(), static_cast<std::size_t>(kDepth));
+  const Object* deepest = scene.Find(kDepth);
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_DOUBLE_EQ(GlobalTransform(scene, *deepest, AnimTime::Unanimated()).translation.x, kDepth);
+  ConvertUnits(scene, 100.0);
+  EXPECT_NEAR(GlobalTransform(scene, *deepest, AnimTime::Unanimated()).translation.x,
+              kDepth / 100.0, 1e-6);
 }
 
 TEST(FbxScene, DamagedCurvesAndDuplicateIdsFailToLoad) {
