@@ -153,7 +153,9 @@ void ReadPersonCount(MotionDataState& state, std::string localPath, std::uint32_
   const std::optional<Bytes> bytes =
       ReadMotionFile(WithExtension(std::move(localPath), ".mdm"), exportName);
   if (!bytes) return;
-  const int version = TakeVersion(state, *bytes);
+  // Counting the persons of an unsigned file leaves the version read as it
+  // was; only a load takes that file's form.
+  const int version = HasSignature(*bytes, state) ? TakeVersion(state, *bytes) : kLegacyVersion;
   const bool multiPerson = version >= motion_file::kFirstMultiPersonVersion;
   const LayoutCheck check = CheckLayout(*bytes, version, multiPerson);
   if (!check.ok()) return platform::PrintError(exportName, check.error);

@@ -105,6 +105,92 @@ TEST(SaveMotionFile, SavedBytesAreTheSameOnEveryPlatform) {
   EXPECT_EQ(hash, 6508472405587950978ull);
 }
 
+// A take whose values truncate to the stored words of a file laid out by
+// file_bytes, person p holding the words of that file's person p.
+void FillFromWords(MotionData& md, int person, int frequencyTenths) {
+  using namespace file_bytes;
+  // Just off the word, towards the next one out: truncation gives the word.
+  const auto at = [](std::int64_t word, double scale) {
+    return (static_cast<double>(word) + (word < 0 ? -0.25 : 0.25)) / scale;
+  };
+  for (int k = 0; k < 189; ++k) {
+    double& value = k < 69    ? md.bodyRefPos[k / 3][k % 3]
+                    : k < 129 ? md.rightHandRefPos[(k - 69) / 3][k % 3]
+                              : md.leftHandRefPos[(k - 129) / 3][k % 3];
+    value = at(SmallWord(person * 7 + 1, k), 1000);
+  }
+  md.frequency = at(frequencyTenths, 10);
+  for (int i = 0; i < md.frameCount; ++i) {
+    const int seed = Seed(person, i, 0);
+    BodyFrame& b = md.body[i];
+    for (int k = 0; k < 92; ++k) b.segmentQuat[k / 4][k % 4] = at(QuatWord(seed, k), 10000);
+    for (int k = 0; k < 3; ++k) b.jointPos[0][k] = at(WideWord(seed, k), 100000);
+    for (int k = 0; k < 21; ++k) {
+      b.storedBlockA[k / 3][k % 3] = at(SmallWord(seed, k), 300);
+      b.storedBlockB[k / 3][k % 3] = at(SmallWord(seed, k + 21), 300);
+    }
+    b.rightFootContact = seed % 2;
+    b.leftFootContact = 1 - seed % 2;
+    for (int k = 0; k < 3; ++k) b.rootVelocity[k] = at(SmallWord(seed, k + 50), 1000);
+    b.supportCode = 3 + seed % 7;
+    b.supportSubCode = 2;
+    b.airborne = seed % 2 ? 5 : 0;
+    b.extraFlags[0] = seed % 2 ? 7 : 0;
+    b.extraFlags[1] = 1;
+    for (int k = 0; k < 9; ++k) b.extraVectors[k / 3][k % 3] = at(WideWord(seed, k + 20), 100000);
+    for (int k = 0; k < 12; ++k) b.extraQuats[k / 4][k % 4] = at(QuatWord(seed, k + 100), 10000);
+    b.timestamp = Stamp(seed);
+    for (int side = 1; side <= 2; ++side) {
+      const int handSeed = Seed(person, i, side);
+      HandFrame& h = side == 1 ? md.rightHand[i] : md.leftHand[i];
+      for (int k = 0; k < 80; ++k) h.jointQuat[k / 4][k % 4] = at(QuatWord(handSeed, k), 10000);
+      for (int k = 0; k < 3; ++k) {
+        h.wristPos[k] = at(WideWord(handSeed, k), 50000);
+        h.storedVectorA[k] = at(SmallWord(handSeed, k), 300);
+        h.storedVectorB[k] = at(SmallWord(handSeed, k + 3), 300);
+        h.extraVector[k] = at(WideWord(handSeed, k + 5), 100000);
+      }
+      h.handFlag = handSeed % 2 ? 9 : 0;
+      for (int k = 0; k < 4; ++k) h.extraQuat[k] = at(QuatWord(handSeed, k + 90), 10000);
+      h.timestamp = Stamp(handSeed);
+    }
+    const int faceSeed = Seed(person, i, 3);
+    FaceFrame& f = md.face[i];
+    for (int k = 0; k < 52; ++k) f.weights[k] = at(SmallWord(faceSeed, k), 100);
+    for (int k = 0; k < 4; ++k) f.extraQuat[k] = at(QuatWord(faceSeed, k + 52), 10000);
+    for (int k = 0; k < 26; ++k) f.extraValues[k] = at(SmallWord(faceSeed, k + 60), 100);
+    f.timestamp = Stamp(faceSeed);
+  }
+}
+
+TEST(SaveMotionFile, WritesTheBytesOfTheFormat) {
+  TempFolder dir;
+  for (const bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "several persons" : "one person");
+    MotionDataState state;
+    FileSpec spec;
+    spec.flags = {1, 1, 1, 1};
+    spec.multiPerson = multi;
+    spec.persons = multi ? 2 : 1;
+    Take persons[2];
+    MotionData group[2];
+    for (int p = 0; p < spec.persons; ++p) {
+      persons[p].Make(spec.frames, testing_takes::kAllParts, testing_takes::kFrequency);
+      FillFromWords(persons[p].md, p, spec.frequencyTenths);
+      group[p] = persons[p].md;
+    }
+    if (multi) {
+      SaveMotionFileMulti(state, group, spec.persons, dir / "take", "SaveMDMult");
+    } else {
+      SaveMotionFile(state, group[0], dir / "take", "SaveMD");
+    }
+    const file_bytes::Bytes written = ReadFile(dir / (multi ? "take.mdm" : "take.md"));
+    const file_bytes::Bytes expected = file_bytes::VersionedFile(spec);
+    ASSERT_EQ(written.size(), expected.size());
+    for (std::size_t i = 0; i < written.size(); ++i) ASSERT_EQ(written[i], expected[i]) << i;
+  }
+}
+
 class ReadEveryVersion : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReadEveryVersion, DecodesEachFieldByTheVersionsLayout) {
@@ -189,6 +275,8 @@ TEST(ReadMotionFile, OlderFormsCountAsOnePersonAndLoadIntoTheFirstRecord) {
     ReadPersonCount(state, dir / name, &count, "GetLoadMDCount");
     EXPECT_EQ(count, 1u) << name;
   }
+  // Counting an unsigned file's persons keeps the version the last signed file gave.
+  EXPECT_EQ(state.readVersion, 2);
   MotionData persons[2] = {};
   LoadMotionFileMulti(state, dir / "single.mdm", persons, "LoadMDMult");
   file_bytes::ExpectTake(persons[0], spec, 0);
