@@ -204,6 +204,13 @@ TEST(ResampleToFrameRate, BlendsEachGridTimeFromTheFramesAroundIt) {
       {50, {1000, 1040, 1060}, {0, 0.5, 1, 2}, {1000, 1020, 1040, 1060}},
       {100, {1000, 1010, 1100}, {0, 1, 1 + 1 / 9.0, 1 + 2 / 9.0}, {1000, 1010, 1020, 1030}},
       {100, {1000, 1015, 1017, 1030}, {0, 10 / 15.0, 2 + 3 / 13.0, 3}, {1000, 1010, 1020, 1030}},
+      // A step that is no whole number of milliseconds, and two frames in one
+      // millisecond: the grid time that lands on them is made from the pair
+      // that reaches it, and no weight is taken between the equal stamps.
+      {120,
+       {1000, 1025, 1025, 1050},
+       {0, 1 / 3.0, 2 / 3.0, 1, 2 + 1 / 3.0, 2 + 2 / 3.0, 3},
+       {1000, 1008, 1016, 1025, 1033, 1041, 1049}},
   };
   for (const auto& c : cases) {
     Take take = Timed(c.frequency, c.stamps);
