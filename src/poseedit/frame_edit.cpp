@@ -12,8 +12,7 @@ namespace KSVodoRoviv::poseedit {
 namespace {
 
 bool ChangesPose(std::uint32_t mode) {
-  return mode == static_cast<std::uint32_t>(PoseEditMode::TurnAlone) ||
-         mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers);
+  return IsMode(mode, PoseEditMode::TurnAlone) || IsMode(mode, PoseEditMode::TurnWithFollowers);
 }
 
 double* MemoryEntry(EulerAccumulators& tables, const PoseJoint& joint) {
@@ -45,8 +44,7 @@ void EditFrame(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_
     FramePose pose = ReadNormalisedPose(take, frame);
     const PoseJoint joint = ResolvePoseJoint(edit.joint);
     if (NamesOrientation(pose, joint)) {
-      const bool withFollowers =
-          edit.mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers);
+      const bool withFollowers = IsMode(edit.mode, PoseEditMode::TurnWithFollowers);
       const Quat turned = TurnedOrientation(OrientationOf(pose, joint), joint, edit.turn,
                                             withFollowers ? memory : nullptr);
       SetJointOrientation(pose, joint, turned, withFollowers);

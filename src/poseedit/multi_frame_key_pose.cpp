@@ -38,8 +38,7 @@ bool HoldsRootOverWholeTake(const std::int32_t frames[kKeyPoseEntryCount],
   return !Present(frames, kBlendInStart) && !Present(frames, kBlendOutEnd) &&
          frames[kHoldStart] == 0 && frames[kHoldEnd] == frameCount - 1 &&
          edit.joint == static_cast<std::uint32_t>(Index(Joint::Hips)) &&
-         edit.mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers) &&
-         IsZero(edit.move);
+         IsMode(edit.mode, PoseEditMode::TurnWithFollowers) && IsZero(edit.move);
 }
 
 // Moves the roots of the frames after `last` by the offset; their positions follow.

@@ -16,6 +16,10 @@ inline constexpr std::uint32_t kPoseJointCount = 61;
 // Edit modes; any other value changes no orientation.
 enum class PoseEditMode : std::uint32_t { TurnAlone = 0, TurnWithFollowers = 1 };
 
+constexpr bool IsMode(std::uint32_t mode, PoseEditMode m) {
+  return mode == static_cast<std::uint32_t>(m);
+}
+
 inline constexpr int kHandSideCount = 2;
 
 // One hand of the pose: its wrist on the body and where its finger numbers start.

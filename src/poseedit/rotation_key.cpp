@@ -95,9 +95,9 @@ FramePoints UneditedPoints(const SkeletonGeometry& geometry, const MotionData& t
 // The blended orientation goes into the frame as it is.
 void GiveOrientation(MotionData& take, std::ptrdiff_t frame, const PoseJoint& joint, const Quat& q,
                      std::uint32_t mode) {
-  if (mode == static_cast<std::uint32_t>(PoseEditMode::TurnAlone)) {
+  if (IsMode(mode, PoseEditMode::TurnAlone)) {
     StoreQuat(q, StoredOrientation(take, frame, joint));
-  } else if (mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers)) {
+  } else if (IsMode(mode, PoseEditMode::TurnWithFollowers)) {
     FramePose pose = ReadNormalisedPose(take, frame);
     SetJointOrientation(pose, joint, q, true);
     WriteOrientations(take, frame, pose, joint, true);
@@ -119,7 +119,7 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
   const bool blends = StoredOrientation(take, first, target) != nullptr;
   // The blend starts from the first frame as stored, before any normalising.
   const Quat storedFirst = blends ? LoadQuat(StoredOrientation(take, first, target)) : Quat{};
-  if (blends && mode == static_cast<std::uint32_t>(PoseEditMode::TurnWithFollowers)) {
+  if (blends && IsMode(mode, PoseEditMode::TurnWithFollowers)) {
     NormaliseOrientations(take);
   }
 
