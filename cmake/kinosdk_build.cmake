@@ -1,5 +1,7 @@
 # Shared build rules: warnings, internal static layers, the three shared libraries, tests.
 
+include(GNUInstallDirs)
+
 set(KINOSDK_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
 
@@ -42,7 +44,12 @@ function(kinosdk_shared_library name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   kinosdk_warnings(${name})
   set_target_properties(${name} PROPERTIES PREFIX "lib" VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR})
+    SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${name})
+  install(TARGETS ${name} EXPORT kinosdkTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/${name} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   if(WIN32)
     set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_NAME ${name})
     # Needs no DLL beside it but the system's.
