@@ -155,6 +155,8 @@ class Scene {
 
   PropertyList& globalSettings() { return globalSettings_; }
   const PropertyList& globalSettings() const { return globalSettings_; }
+  // The scene's own name, written into files that get a new document record.
+  std::string sceneName = "Scene";
   // The stack whose animation a viewer plays first ("" for none).
   std::string currentStackName;
 

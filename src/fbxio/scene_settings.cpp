@@ -174,10 +174,19 @@ void ApplyToTopNode(Scene& scene, Object& node, const Mat3& q, double factor) {
                       rpNew - rp * factor + soff * factor + sp * factor - sp);
   }
   if (!IsIdentity(q)) {
-    const Mat3 pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kXyzOrder);
+    // Tools ignore the pre- and post-rotation and the order of a node whose
+    // rotation is not active; made active, it keeps turning the same way.
+    const bool active = IntegerProperty(node, "RotationActive", 0) != 0;
+    Mat3 pre;
+    for (int i = 0; i < 3; ++i) pre.m[i][i] = 1.0;
+    if (active) {
+      pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kXyzOrder);
+    } else {
+      SetVectorProperty(node, "PostRotation", {});
+      SetIntegerProperty(node, "RotationOrder", kXyzOrder, "enum", "");
+      SetIntegerProperty(node, "RotationActive", 1, "bool", "");
+    }
     SetVectorProperty(node, "PreRotation", MatrixToEulerDegrees(q * pre, kXyzOrder));
-    // Tools ignore pre-rotations of nodes whose rotation is not active.
-    SetIntegerProperty(node, "RotationActive", 1, "bool", "");
   }
   if (factor != 1.0) {
     ScaleScaling(scene, node, factor);

@@ -53,11 +53,11 @@ Node NewHeaderExtension() {
   return header;
 }
 
-Node NewDocuments(ObjectId documentId) {
+Node NewDocuments(ObjectId documentId, const std::string& name) {
   Node documents{"Documents", {}, {}};
   documents.children.push_back(Record("Count", {Value::Int32(1)}));
   Node document{
-      "Document", {Value::Int64(documentId), Value::String(""), Value::String("Scene")}, {}};
+      "Document", {Value::Int64(documentId), Value::String(name), Value::String("Scene")}, {}};
   PropertyList props;
   props.Set("SourceObject", "object", "", "", {});
   props.Set("ActiveAnimStackName", "KString", "", "", {Value::String("")});
@@ -157,7 +157,7 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
 
     ObjectId maxId = 0;
     for (const auto& object : objects_) maxId = std::max(maxId, object->id);
-    Node docs = documents != nullptr ? *documents : NewDocuments(maxId + 1);
+    Node docs = documents != nullptr ? *documents : NewDocuments(maxId + 1, sceneName);
     SetActiveStack(docs, currentStackName);
     out.nodes.push_back(std::move(docs));
     out.nodes.push_back(references != nullptr ? *references : Node{"References", {}, {}});

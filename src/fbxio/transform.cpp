@@ -49,10 +49,17 @@ LocalParts EvaluateLocal(const Scene& scene, const Object& node, const AnimTime&
   const Vec3 t = Animated(scene, node, "Lcl Translation", time, zero);
   const Vec3 r = Animated(scene, node, "Lcl Rotation", time, zero, BlendKind::Rotation);
   const Vec3 s = Animated(scene, node, "Lcl Scaling", time, one, BlendKind::Scaling);
-  const int order = static_cast<int>(IntegerProperty(node, "RotationOrder", 0));
-  const Mat3 pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kPrePostOrder);
-  const Mat3 post = EulerDegreesToMatrix(VectorProperty(node, "PostRotation"), kPrePostOrder);
-  const Mat3 rotation = pre * EulerDegreesToMatrix(r, order) * Transposed(post);
+  // A node whose rotation is not active turns in X, Y, Z order without its
+  // pre- and post-rotation, as the vendor's own evaluation does.
+  const bool active = IntegerProperty(node, "RotationActive", 0) != 0;
+  const int order =
+      active ? static_cast<int>(IntegerProperty(node, "RotationOrder", 0)) : kPrePostOrder;
+  Mat3 rotation = EulerDegreesToMatrix(r, order);
+  if (active) {
+    const Mat3 pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kPrePostOrder);
+    const Mat3 post = EulerDegreesToMatrix(VectorProperty(node, "PostRotation"), kPrePostOrder);
+    rotation = pre * rotation * Transposed(post);
+  }
   const Vec3 rotationOffset = VectorProperty(node, "RotationOffset");
   const Vec3 rotationPivot = VectorProperty(node, "RotationPivot");
   const Vec3 scalingOffset = VectorProperty(node, "ScalingOffset");

@@ -8,6 +8,7 @@
 #include "fbxio/fbx_time.h"
 #include "fbxio/samples.h"
 #include "fbxio/scene.h"
+#include "fbxio/scene_nodes.h"
 #include "fbxio/transform.h"
 
 namespace KSVodoRoviv::fbx {
@@ -119,6 +120,36 @@ TEST(FbxEvaluation, RealFilesMatchTheirWorldMatrices) {
       }
       // Six decimals are printed.
       EXPECT_LT(worst, 2e-6) << worstAt;
+    }
+  }
+}
+
+// A node turns in its own order with its pre-rotation only while its rotation
+// is active; otherwise in X, Y, Z order alone.
+TEST(FbxEvaluation, RotationActiveGatesOrderAndPreRotation) {
+  const Vec3 rotation{30.0, 40.0, 0.0};
+  const Vec3 pre{0.0, 0.0, 90.0};
+  const int yxz = static_cast<int>(FbxRotationOrder::YXZ);
+  const int xyz = static_cast<int>(FbxRotationOrder::XYZ);
+  struct Case {
+    int active;
+    Mat3 expected;
+  };
+  const Case cases[] = {
+      {0, EulerDegreesToMatrix(rotation, xyz)},
+      {1, EulerDegreesToMatrix(pre, xyz) * EulerDegreesToMatrix(rotation, yxz)},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    Object& node = CreateNode(scene, "A");
+    scene.AttachChild(scene.RootNode(), node);
+    SetVectorProperty(node, "Lcl Rotation", rotation, "Lcl Rotation", "", "A");
+    SetVectorProperty(node, "PreRotation", pre);
+    SetIntegerProperty(node, "RotationOrder", yxz, "enum", "");
+    SetIntegerProperty(node, "RotationActive", c.active, "bool", "");
+    const Affine world = GlobalTransform(scene, node, AnimTime::Unanimated());
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(world.linear.m[r][k], c.expected.m[r][k], 1e-12);
     }
   }
 }
