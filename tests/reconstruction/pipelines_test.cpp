@@ -9,8 +9,10 @@
 #include <string>
 
 #include "kinovar/kinovar.h"
+#include "math/forward_kinematics.h"
 #include "math/rotation.h"
 #include "motiondata/records.h"
+#include "reconstruction/smoothing.h"
 #include "reconstruction/synthetic_take.h"
 
 // Allocation failure on demand: once armed, the n-th allocation from then on throws.
@@ -82,6 +84,44 @@ TEST(Pipelines, RebuildWithoutSwitchesOnlyRefreshes) {
   Animate(before);
   RebuildWithParam(state, take.md(), RebuildParam{});
   EXPECT_TRUE(testing::SameBodyFrames(take.md(), before.md()));
+}
+
+// Only the final smoothing switched on: the range, the smoothing and the refresh, and no root
+// rebuild, whose group needs one of the first five switches.
+TEST(Pipelines, RebuildWithParamRangeAndFinalSmoothing) {
+  MotionDataState state;
+  SyntheticTake expected(40);
+  Animate(expected);
+  UpdateKinematics(&expected.md(), 0, 39);
+  SmoothOrientations(expected.md(), 0, 39, 3);
+  SmoothHipsPositionWindow(expected.md(), 0, 39, 3);
+  UpdateKinematics(&expected.md(), 0, 39);
+  for (const int lastFrame : {0, -3, 39, 70}) {
+    SyntheticTake take(40);
+    Animate(take);
+    RebuildParam param{};
+    param.finalSmoothing = 1;
+    param.firstFrame = -5;
+    param.lastFrame = lastFrame;
+    RebuildWithParam(state, take.md(), param);
+    EXPECT_TRUE(testing::SameBodyFrames(take.md(), expected.md())) << "lastFrame " << lastFrame;
+  }
+}
+
+// The last refresh reaches from the first frame of the range to the end of the take.
+TEST(Pipelines, RebuildWithParamRefreshesToTheEndOfTheTake) {
+  MotionDataState state;
+  SyntheticTake take(30);
+  Animate(take);
+  SyntheticTake before(30);
+  Animate(before);
+  for (const int i : {2, 25}) take.frame(i).jointPos[4][2] += 0.1;  // out of step with the pose
+  RebuildParam param{};
+  param.firstFrame = 5;
+  param.lastFrame = 15;
+  RebuildWithParam(state, take.md(), param);
+  EXPECT_NEAR(take.frame(2).jointPos[4][2], before.frame(2).jointPos[4][2] + 0.1, 1e-15);
+  EXPECT_EQ(take.frame(25).jointPos[4][2], before.frame(25).jointPos[4][2]);
 }
 
 TEST(Pipelines, RedirectWithParamKeepsTheRangeOnTheTarget) {
