@@ -1,7 +1,7 @@
 /* The public headers must compile as plain C99. */
-#include "kinovar/kinovar.h"
-
 #include <stddef.h>
+
+#include "kinovar/kinovar.h"
 
 int kinovar_header_is_c99(void) {
   MotionData md = {0};
