@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "math/forward_kinematics.h"
 #include "math/rotation.h"
+#include "motiondata/records.h"
 #include "reconstruction/flight_phase.h"
 #include "reconstruction/footfall_height.h"
 #include "reconstruction/ground_drift.h"
@@ -69,6 +71,16 @@ TEST(CorrectFlightPhase, FastFlightHoldsTheTakeOffToe) {
   EXPECT_NEAR(take.frame(7).rootVelocity[0], v - slide * 100.0, 1e-9);
 }
 
+TEST(CorrectFlightPhase, SlowFlightNeverHoldsTheToe) {
+  SyntheticTake take(10, 100.0);
+  take.SetCodes({3, 3, 3, 3, 3, 3, 8, 9, 9, 3});
+  for (int i = 0; i < 10; ++i) take.SetRoot(i, 0.5 + 0.0087 * i, 0.2, 0.95);  // just under 0.7 m/s
+  StoreQuat(AxisRotationY(0.5), take.frame(7).segmentQuat[1]);                // the toe swings back
+  take.Refresh();
+  CorrectFlightPhase(take.md(), 0, 9);
+  for (const int i : {6, 7, 8}) EXPECT_NEAR(take.frame(i).rootVelocity[0], 0.696, 1e-9) << i;
+}
+
 TEST(CorrectGroundHeight, PullsPlantedFloatingFeetDownFromFrameOne) {
   SyntheticTake take(3);
   take.SetSubCodes({3, 3, 3});
@@ -109,6 +121,48 @@ TEST(BlendFootDrift, LiftOffJumpFadesIn) {
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(RightFootX(take, i), expected[i], 1e-12) << i;
 }
 
+TEST(BlendFootDrift, JumpsAtTheEdgesOfTheTakeAndAcrossBreaks) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> subCodes;
+    std::vector<double> ankleX;
+    int first;
+    int breakFrame;  // root at x = y = 0, or -1
+    std::vector<double> expected;
+  };
+  const Case cases[] = {
+      // Eight free frames before the touchdown at 9: only frames 4 to 8 share it.
+      {"long swing",
+       {3, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0.6, 0.6},
+       0,
+       -1,
+       {0, 0, 0, 0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.6}},
+      // A lift-off on the last frame closes its window at once: half the jump.
+      {"last-frame lift-off", {3, 3, 3, 3, 4}, {0, 0, 0, 0, 0.4}, 0, -1, {0, 0, 0, 0, 0.2}},
+      // The break frame is passed over, and the frame after it compares itself with it.
+      {"break", {3, 4, 4, 3, 3, 3}, {0, 0, 0.2, 0.4, 0.4, 0.4}, 0, 2, {0, 0, 0.3, 0.4, 0.4, 0.4}},
+      // Starting at 5, frame 5 is compared with frame 4: the lift-off there fades in.
+      {"late start",
+       {3, 3, 3, 3, 3, 4, 4, 4},
+       {0, 0, 0, 0, 0, 0.3, 0.3, 0.3},
+       5,
+       -1,
+       {0, 0, 0, 0, 0, 0.1, 0.2, 0.3}},
+  };
+  for (const Case& c : cases) {
+    const int n = static_cast<int>(c.subCodes.size());
+    SyntheticTake take(n);
+    take.SetSubCodes(c.subCodes);
+    if (c.breakFrame >= 0) take.SetRoot(c.breakFrame, 0.0, 0.0, 0.95);
+    for (int i = 0; i < n; ++i) take.frame(i).jointPos[3][0] = c.ankleX[i];
+    BlendFootDrift(take.md(), c.first, n - 1);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(RightFootX(take, i), c.expected[i], 1e-12) << c.what << ", frame " << i;
+    }
+  }
+}
+
 TEST(FixVerticalDrift, RampsUpTowardTheFrameThatRose) {
   SyntheticTake take(10);
   take.SetCodes({3, 3, 3, 3, 3, 3, 3, 3, 3, 4});
@@ -124,6 +178,17 @@ TEST(FixVerticalDrift, RampsUpTowardTheFrameThatRose) {
   FixVerticalDrift(sunk.md());
   EXPECT_NEAR(sunk.frame(1).jointPos[0][2], 0.95, 1e-12);
   EXPECT_NEAR(sunk.frame(1).contactPoints[12][2], 0.0, 1e-12);
+}
+
+TEST(FixVerticalDrift, AFallingChangeKeepsTheRunCounting) {
+  SyntheticTake take(6);
+  take.SetCodes({3, 3, 3, 4, 4, 3});
+  const double heights[6] = {0.95, 0.95, 0.95, 0.93, 0.93, 0.99};
+  for (int i = 0; i < 6; ++i) take.SetRoot(i, 0.5 + 0.01 * i, 0.2, heights[i]);
+  FixVerticalDrift(take.md());
+  // The rise at 5 ramps over the three frames counted since frame 0, across the fall at 3.
+  const double expected[6] = {0.95, 0.95, 0.965, 0.96, 0.975, 0.99};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(take.frame(i).jointPos[0][2], expected[i], 1e-12) << i;
 }
 
 // A take that stands on the right foot for 30 frames, then on the left, the left foot 4 cm
@@ -155,6 +220,54 @@ TEST(CorrectFootfallHeight, TiltsTheFramesAroundALateSwitch) {
     const double angle = 2.0 * std::acos(take.frame(30).segmentQuat[0][0]);
     EXPECT_NEAR(angle, std::min(0.2, std::asin(0.04 / std::hypot(0.18, 0.04))), 1e-9);
   }
+}
+
+TEST(CorrectFootfallHeight, LowersTheHigherFoot) {
+  SyntheticTake take(60);
+  UnevenSwitch(take);  // the left foot stands 4 cm below the right
+  CorrectFootfallHeight(take.md(), 0, 59);
+  const SkeletonGeometry geometry(take.md().bodyRefPos);
+  double joints[23][3], contacts[18][3];
+  const BodyFrame& f = take.frame(30);
+  BodyForwardKinematics(geometry, f.jointPos[0], f.segmentQuat, joints, contacts);
+  const auto lowest = [&](int from) {
+    double z = contacts[from][2];
+    for (int k = from; k < from + 9; ++k) z = std::min(z, contacts[k][2]);
+    return z;
+  };
+  // Rebuilt, the right foot comes down against the left by the tilt across the ankles.
+  EXPECT_NEAR(lowest(0) - lowest(9), -0.18 * std::sin(0.2), 1e-9);
+}
+
+TEST(CorrectFootfallHeight, ShortRunsAndLevelFeetChangeNothing) {
+  SyntheticTake shortRuns(80);
+  std::vector<uint32_t> codes(80);
+  for (int i = 0; i < 80; ++i) codes[i] = (i / 20) % 2 == 0 ? 3 : 4;  // a switch every 20 frames
+  shortRuns.SetCodes(codes);
+  for (int i = 0; i < 80; ++i) {
+    for (int k = 9; k < 18; ++k) shortRuns.frame(i).contactPoints[k][2] -= 0.04;
+  }
+  SyntheticTake level(60);
+  std::vector<uint32_t> late(60, 4);
+  for (int i = 0; i < 30; ++i) late[i] = 3;
+  level.SetCodes(late);
+  for (SyntheticTake* take : {&shortRuns, &level}) {
+    WorkingTake before;
+    ASSERT_TRUE(CopyMotionData(&before.get(), &take->md()));
+    CorrectFootfallHeight(take->md(), 0, take->size() - 1);
+    EXPECT_TRUE(testing::SameBodyFrames(take->md(), before.get()));
+  }
+}
+
+TEST(SmoothSupportHeight, ARunOpenAtAClosingSwitchIsDropped) {
+  SyntheticTake take(8);
+  take.SetCodes({3, 3, 3, 3, 3, 3, 3, 4});
+  for (int k = 0; k < 9; ++k) take.frame(6).contactPoints[k][2] = 0.03;  // only 6 stands higher
+  SyntheticTake before(8);
+  std::memcpy(before.md().body, take.md().body, sizeof(BodyFrame) * 8);
+  // The run opened at 6 meets the switch at the last frame of the range: no correction.
+  SmoothSupportHeight(take.md(), 0, 7);
+  EXPECT_TRUE(testing::SameBodyFrames(take.md(), before.md()));
 }
 
 TEST(SmoothSupportHeight, StandingHeightFollowsALine) {

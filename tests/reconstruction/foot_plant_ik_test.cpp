@@ -78,6 +78,77 @@ TEST(FootPlantIk, LandingFootStaysWhereItStood) {
   EXPECT_TRUE(testing::AllFinite(take.md()));
 }
 
+// Angle between two orientations as four-vectors, the measure the turn limiter bounds.
+double ArcBetween(const double* a, const double* b) {
+  const Quat p = LoadQuat(a), q = LoadQuat(b);
+  return std::acos(std::min(1.0, Dot(p, q) / std::sqrt(NormSquared(p) * NormSquared(q))));
+}
+
+TEST(FootPlantIkSubstate, HeldFeetStayWhereTheRunStarted) {
+  SyntheticTake take(12);
+  // Crouched on well bent knees, feet a little below the ground: a leg near full stretch
+  // would reach a target below it only slowly.
+  for (int i = 0; i < 12; ++i) {
+    take.SetRoot(i, 0.5, 0.2, 0.88);
+    const double swing = 0.08 * std::sin(0.4 * i);
+    StoreQuat(AxisRotationY(swing - 0.4), take.frame(i).segmentQuat[kRightThigh]);
+    StoreQuat(AxisRotationY(swing + 0.4), take.frame(i).segmentQuat[kRightShin]);
+    StoreQuat(AxisRotationY(-0.4), take.frame(i).segmentQuat[kLeftThigh]);
+    StoreQuat(AxisRotationY(0.4), take.frame(i).segmentQuat[kLeftShin]);
+  }
+  // Frame 6 breaks the take; the frames after it stand where it stands.
+  for (int i = 6; i < 12; ++i) take.SetRoot(i, i == 6 ? 0.0 : 1e-12, 0.0, 0.88);
+  take.Refresh();
+  take.SetCodes(std::vector<uint32_t>(12, SupportState::Held));
+  take.SetSubCodes(std::vector<uint32_t>(12, SupportSubState::BothFeet));
+  const BodyFrame first = take.frame(0);
+  const BodyFrame breakFrame = take.frame(6);
+  FootPlantIkSubstate(take.md(), 5, 11);  // the first frame given is ignored
+  EXPECT_EQ(std::memcmp(take.frame(0).segmentQuat, first.segmentQuat, sizeof first.segmentQuat), 0);
+  EXPECT_EQ(
+      std::memcmp(take.frame(6).segmentQuat, breakFrame.segmentQuat, sizeof first.segmentQuat), 0);
+  for (const int start : {0, 6}) {
+    const PosePoints held = PoseOf(take, start);
+    for (int i = start + 1; i < start + 6; ++i) {
+      const PosePoints pose = PoseOf(take, i);
+      for (const Foot& foot : kFeet) {
+        const Vec3 was = AnchorPoint(held, foot, HeightsOf(held, foot));
+        const Vec3 now = AnchorPoint(pose, foot, HeightsOf(pose, foot));
+        EXPECT_NEAR(now.x, was.x, 1e-4) << i;
+        EXPECT_NEAR(now.y, was.y, 1e-4) << i;
+        EXPECT_NEAR(HeightsOf(pose, foot).lowest, 0.0, 1e-4) << i;
+      }
+    }
+  }
+  EXPECT_TRUE(testing::AllFinite(take.md()));
+}
+
+TEST(FootPlantIkSubstate, FramesAfterTheHoldTurnAwayByAtMostTheLimit) {
+  SyntheticTake take(8);
+  SwingRightLeg(take);
+  // Frames 5 to 7 are not held and arrive exactly as frame 4 did.
+  for (int i = 5; i < 8; ++i) {
+    std::memcpy(take.frame(i).segmentQuat, take.frame(4).segmentQuat,
+                sizeof take.frame(4).segmentQuat);
+    take.SetRoot(i, 0.5, 0.2, 0.95);
+  }
+  take.Refresh();
+  take.SetCodes({1, 1, 1, 1, 1, 3, 3, 3});
+  take.SetSubCodes({2, 2, 2, 2, 2, 3, 3, 3});
+  const BodyFrame incoming = take.frame(5);
+  FootPlantIkSubstate(take.md(), 0, 7);
+  // The hold changed frame 4's thigh by more than a non-held frame may turn back.
+  ASSERT_GT(ArcBetween(take.frame(4).segmentQuat[kRightThigh], incoming.segmentQuat[kRightThigh]),
+            0.003);
+  for (int i = 5; i < 8; ++i) {
+    for (int s = 0; s < kBodyJointCount; ++s) {
+      EXPECT_LE(ArcBetween(take.frame(i).segmentQuat[s], take.frame(i - 1).segmentQuat[s]),
+                0.001 + 1e-9)
+          << "frame " << i << " segment " << s;
+    }
+  }
+}
+
 TEST(FootPlantIkGrounded, AnklesReachTheirStoredPositions) {
   SyntheticTake take(6);
   SwingRightLeg(take);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kinovar/kinovar.h"
 #include "math/forward_kinematics.h"
@@ -116,6 +117,79 @@ TEST(RetargetMotion, SwitchesChooseTheSegmentsAndTheSkeletonIsAlwaysReplaced) {
   EXPECT_EQ(take.md().leftHand[1].jointQuat[0][0], 1.0);  // the left hand's bones did not change
 }
 
+TEST(RetargetMotion, OuterThumbJointsTakeTheCorrectionOfTheThumbsSecondBone) {
+  SyntheticTake take(2, 100.0, {.hands = true});
+  for (int i = 0; i < 2; ++i) {
+    for (auto& q : take.md().rightHand[i].jointQuat) StoreQuat(AxisRotationX(0.2 + 0.1 * i), q);
+  }
+  double rightHand[20][3];
+  std::memcpy(rightHand, take.md().rightHandRefPos, sizeof rightHand);
+  for (const int j : {2, 3}) rightHand[j][2] -= 0.01;  // only hand bone 2 changes direction
+  const Quat c = BoneAlignRotation(
+      LoadVec3(rightHand[2]) - LoadVec3(rightHand[1]),
+      LoadVec3(take.md().rightHandRefPos[2]) - LoadVec3(take.md().rightHandRefPos[1]));
+  ASSERT_GT(std::fabs(c.w - 1.0), 1e-8);
+  const HandFrame before = take.md().rightHand[1];
+  double body[23][3];
+  std::memcpy(body, take.md().bodyRefPos, sizeof body);
+  RetargetMotion(take.md(), body, rightHand, take.md().leftHandRefPos, {0, 0, 1});
+  const HandFrame& after = take.md().rightHand[1];
+  for (int j = 0; j < KINOVAR_HAND_JOINTS; ++j) {
+    const Quat expected = j == 2 || j == 3 ? Multiply(LoadQuat(before.jointQuat[j]), Conjugate(c))
+                                           : LoadQuat(before.jointQuat[j]);
+    const Quat got = LoadQuat(after.jointQuat[j]);
+    EXPECT_NEAR(NormSquared(got - expected), 0.0, 1e-24) << "hand joint " << j;
+  }
+}
+
+// A made-up source in which joint 3 and contact point 7 stand still while everything else
+// moves 1 cm a frame along x.
+SourceTrajectory StillAnkleSource(const MotionData& md, double hipHeight) {
+  SourceTrajectory source;
+  source.hipHeight = hipHeight;
+  source.frames.resize(md.frameCount);
+  for (int i = 0; i < md.frameCount; ++i) {
+    PosePoints& p = source.frames[i];
+    LoadPose(p, md.body[0].jointPos, md.body[0].contactPoints);
+    const Vec3 move{0.01 * i, 0.0, 0.001 * i};
+    for (int j = 0; j < kBodyJointCount; ++j) {
+      if (j != 3) StoreVec3(LoadVec3(p.joints[j]) + move, p.joints[j]);
+    }
+    for (int k = 0; k < kContactPointCount; ++k) {
+      if (k != 7) StoreVec3(LoadVec3(p.contacts[k]) + move, p.contacts[k]);
+    }
+  }
+  return source;
+}
+
+TEST(CorrectRetargetedTrajectory, TheStillestContactPointAnchorsAndBreaksKeepTheShift) {
+  SyntheticTake take(6);
+  // The retargeted figure's contact point 7 slides 2 cm a frame further than its joints.
+  for (int i = 0; i < 6; ++i) take.frame(i).contactPoints[7][0] += 0.02 * i;
+  take.SetRoot(3, 0.0, 0.0, 0.95);  // a break
+  std::vector<BodyFrame> stored(take.md().body, take.md().body + 6);
+  // A tie between a still joint and a still contact point goes to the contact point.
+  const SourceTrajectory source = StillAnkleSource(take.md(), 0.95 / 1.2);
+  const double reference[3] = {2.0, 3.0, 0.0};
+  CorrectRetargetedTrajectory(take.md(), source, reference);
+  EXPECT_NEAR(take.frame(0).jointPos[0][0], 2.0, 1e-12);
+  EXPECT_NEAR(take.frame(0).jointPos[0][1], 3.0, 1e-12);
+  for (const int i : {1, 2, 4, 5}) {
+    for (const int c : {0, 1}) {
+      EXPECT_NEAR(take.frame(i).contactPoints[7][c], take.frame(i - 1).contactPoints[7][c], 1e-12)
+          << "frame " << i;
+    }
+  }
+  // The break frame moves horizontally as the frame before it did.
+  for (const int c : {0, 1}) {
+    EXPECT_NEAR(take.frame(3).jointPos[5][c] - stored[3].jointPos[5][c],
+                take.frame(2).jointPos[5][c] - stored[2].jointPos[5][c], 1e-12);
+  }
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(take.frame(i).jointPos[0][2], 1.2 * source.frames[i].joints[0][2], 1e-12) << i;
+  }
+}
+
 TEST(CorrectRetargetedTrajectory, SameSkeletonFollowsTheSourceAndScalesTheHeight) {
   SyntheticTake take(6);
   for (int i = 0; i < 6; ++i) take.SetRoot(i, 0.5 + 0.03 * i, 0.2, 0.95 + 0.01 * i);
@@ -153,6 +227,35 @@ TEST(AdjustArmQuaternions, TurnsTheArmsOppositeWaysByTheWeight) {
     EXPECT_NEAR(f.segmentQuat[20][c], (&left.w)[c], 1e-9);
   }
   EXPECT_EQ(f.segmentQuat[12][0], 1.0);
+}
+
+TEST(AdjustArmQuaternions, TheAxisFollowsTheHipsHeadingAlone) {
+  for (const double heading : {0.0, 0.7, kPi / 2, -2.5}) {
+    BodyFrame upright{};
+    BodyFrame leaning{};
+    StoreQuat(EulerToQuat({0.0, 0.0, heading}, EulerOrder::ZYX), upright.segmentQuat[0]);
+    StoreQuat(EulerToQuat({0.3, -0.2, heading}, EulerOrder::ZYX), leaning.segmentQuat[0]);
+    for (BodyFrame* f : {&upright, &leaning}) {
+      // The right arm hangs straight down, the left points straight up: both weights near 1.
+      StoreQuat(AxisRotationY(kPi / 2), f->segmentQuat[16]);
+      StoreQuat(AxisRotationY(-kPi / 2), f->segmentQuat[20]);
+      for (const int s : {17, 18, 21, 22}) StoreQuat(kIdentityQuat, f->segmentQuat[s]);
+      AdjustArmQuaternions(*f, 0.3, 0.3);
+    }
+    const double w = 1.0 / (1.0 + std::exp(-10.0));
+    for (const int side : {0, 1}) {
+      const double phi = (side == 0 ? -w : w) * 0.3;
+      // A turn by phi about the horizontal axis (-sin Z, cos Z, 0).
+      const Quat g{std::cos(phi / 2), -std::sin(heading) * std::sin(phi / 2),
+                   std::cos(heading) * std::sin(phi / 2), 0.0};
+      // The hands started at the identity, so each now holds its arm's turn.
+      const int hand = side == 0 ? 18 : 22;
+      for (const BodyFrame* f : {&upright, &leaning}) {
+        const Quat got = LoadQuat(f->segmentQuat[hand]);
+        EXPECT_NEAR(NormSquared(got - g), 0.0, 1e-20) << heading << " side " << side;
+      }
+    }
+  }
 }
 
 // On the real capture: a quarter larger, and with the arms in an A-pose.
