@@ -1,0 +1,6 @@
+# The model export: its settings file, rotation math, keys and export.
+kinosdk_test(export_fbx_model_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/model_rotation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/write_settings_test.cpp
+  LIBS kv_export_fbx)
