@@ -32,4 +32,29 @@ void PrintError(std::string_view exportName, std::string_view reason) {
   PrintLine(line);
 }
 
+void PrintErrorNoThrow(std::string_view exportName,
+                       std::initializer_list<std::string_view> reason) noexcept {
+  try {
+    std::string text;
+    for (const std::string_view part : reason) text.append(part);
+    PrintError(exportName, text);
+    return;
+  } catch (...) {
+  }
+  // Out of memory: the parts go out unconverted, one after the other.
+  try {
+    const std::lock_guard<std::mutex> hold(ConsoleLock());
+    const auto put = [](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    };
+    put("Error(");
+    put(exportName);
+    put("): ");
+    for (const std::string_view part : reason) put(part);
+    put("\n");
+    std::fflush(stdout);
+  } catch (...) {
+  }
+}
+
 }  // namespace KSVodoRoviv::platform

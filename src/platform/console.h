@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 namespace KSVodoRoviv::platform {
@@ -11,5 +12,11 @@ void PrintLine(std::string_view utf8);
 
 // "Error(<exportName>): <reason>"
 void PrintError(std::string_view exportName, std::string_view reason);
+
+// The same line with the reason in parts, for threads that must not throw:
+// without memory it is written as it stands, and a line that cannot be
+// written at all is lost.
+void PrintErrorNoThrow(std::string_view exportName,
+                       std::initializer_list<std::string_view> reason) noexcept;
 
 }  // namespace KSVodoRoviv::platform

@@ -112,7 +112,7 @@ TESSALINE_API void InputMocapData(const MocapFrame* frame, int32_t index) {
 
 TESSALINE_API void InputMocapDataWithPosiParams(const MocapFrame* frame, const PosiParams* params,
                                                 int32_t index) {
-  if (frame == nullptr) return;
+  if (frame == nullptr || params == nullptr) return;
   GuardedVoid("InputMocapDataWithPosiParams", [&] {
     if (VodoRovivInstance* instance = Find(index)) instance->InputFrame(*frame, params);
   });
@@ -187,6 +187,7 @@ TESSALINE_API void UdpClose(int32_t index) {
 }
 
 TESSALINE_API bool UdpRemove(const char* ipv4, uint16_t port, int32_t index) {
+  if (ipv4 == nullptr) return false;
   return Guarded("UdpRemove", false, [&] {
     VodoRovivInstance* instance = Find(index);
     return instance != nullptr && instance->Server().SendDisconnect(ipv4, port);

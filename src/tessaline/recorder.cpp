@@ -1,12 +1,12 @@
 #include "tessaline/recorder.h"
 
-#include <system_error>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/module_lifetime.h"
 #include "platform/paths.h"
+#include "tessaline/thread_guard.h"
 
 namespace KSVodoRoviv {
 
@@ -67,7 +67,7 @@ bool DataRecordOn::StartRecording(int32_t sourceType, const char* path, const do
   running_.store(true, std::memory_order_release);
   try {
     writer_ = std::thread(&DataRecordOn::RecordLoop, this);
-  } catch (const std::system_error&) {
+  } catch (...) {
     running_.store(false);
     std::fclose(file_);
     file_ = nullptr;
@@ -131,7 +131,12 @@ void DataRecordOn::TakeFrame(const kraw::BodyBlock& body, const kraw::HandBlock&
   queue_.Publish();
 }
 
+// Nothing here allocates or throws; the guard is for what might one day.
 void DataRecordOn::RecordLoop() {
+  RunGuarded("EndRecord", "the recording stopped", [this] { WriteQueuedFrames(); });
+}
+
+void DataRecordOn::WriteQueuedFrames() {
   for (;;) {
     // Read the flag before draining: whatever was queued before it fell is written.
     const bool keepRunning = running_.load(std::memory_order_acquire);
@@ -145,9 +150,9 @@ void DataRecordOn::RecordLoop() {
     if (wrote && !writeFailed_ && std::fflush(file_) != 0) ReportWriteFailure();
     if (!overflowReported_ && dropped_.load(std::memory_order_relaxed) > 0) {
       overflowReported_ = true;
-      platform::PrintError(
+      platform::PrintErrorNoThrow(
           "InputMocapData",
-          "the recording falls behind; frames were dropped from \"" + filePath_ + "\"");
+          {"the recording falls behind; frames were dropped from \"", filePath_, "\""});
     }
     if (!keepRunning) return;
     platform::SleepMilliseconds(kPollMilliseconds);
@@ -159,11 +164,11 @@ bool DataRecordOn::WriteGroup(kraw::RecordGroup& group) {
   return std::fwrite(group.bytes, 1, sizeof(group.bytes), file_) == sizeof(group.bytes);
 }
 
-void DataRecordOn::ReportWriteFailure() {
+void DataRecordOn::ReportWriteFailure() noexcept {
   if (writeFailed_) return;
   writeFailed_ = true;
-  platform::PrintError("EndRecord",
-                       "writing \"" + filePath_ + "\" failed; the recording is incomplete");
+  platform::PrintErrorNoThrow("EndRecord",
+                              {"writing \"", filePath_, "\" failed; the recording is incomplete"});
 }
 
 }  // namespace KSVodoRoviv

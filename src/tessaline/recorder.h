@@ -42,8 +42,9 @@ class DataRecordOn {
 
  private:
   void RecordLoop();
+  void WriteQueuedFrames();
   bool WriteGroup(kraw::RecordGroup& group);
-  void ReportWriteFailure();
+  void ReportWriteFailure() noexcept;
   void StopLocked();  // under controlLock_
 
   std::mutex controlLock_;  // start, end and cancel, from any thread

@@ -1,9 +1,10 @@
 // The sender threads of the frame server: one per connected client, in the
 // broadcast mode that was set when the client connected.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -19,6 +20,20 @@ constexpr double kGatherWindowMilliseconds = 8.0;
 constexpr uint8_t kGenericSubCode = 1;
 
 ClientKey KeyOf(const platform::Ipv4Endpoint& address) { return {address.address, address.port}; }
+
+// A console line with one number, formatted without allocating.
+class NumberLine {
+ public:
+  NumberLine(const char* format, int value) {
+    const int n = std::snprintf(text_, sizeof(text_), format, value);
+    length_ = n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  std::string_view View() const { return {text_, length_}; }
+
+ private:
+  char text_[48];
+  size_t length_ = 0;
+};
 
 // The frames a mode-1 sender gathers into its next packet.
 class GatheredPacket {
@@ -102,7 +117,7 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
       }
       if (total > 0) SendTo(client.address, buffer, total);
       // After the send, and batched: the performer's frames must not wait for the console.
-      senderLines_.Add("count is " + std::to_string(handled) + " ");
+      senderLines_.Add(NumberLine("count is %d ", handled).View());
     }
     if (!IsRunning()) return;
   }
@@ -123,7 +138,7 @@ void UdpDataSend::SendLoopGeneric(struct_RecvInfo client, uint64_t generation) {
     for (int k = 0; k < count; ++k)
       gathered->SetModelId(k, modelIds_[static_cast<size_t>(k)].load());
     const int dataLength = gathered->DataLength();
-    senderLines_.Add("dataLen is " + std::to_string(dataLength));
+    senderLines_.Add(NumberLine("dataLen is %d", dataLength).View());
     const int total = dataLength + packet::kFrameBytes;
     packet::WriteHeader(wire.get(), model1Sequence_.fetch_add(1), total, kGenericSubCode,
                         packet::kLiveData);

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/module_lifetime.h"
 #include "tessaline/packet_framing.h"
+#include "tessaline/thread_guard.h"
 
 namespace KSVodoRoviv {
 
@@ -27,13 +28,19 @@ std::string WithCode(const char* text, int code) { return text + std::to_string(
 UdpDataSend::~UdpDataSend() { StopAndWait(); }
 
 bool UdpDataSend::OpenUdp(uint16_t port) {
-  StopAndWait();
+  const std::lock_guard<std::mutex> control(controlLock_);
+  StopAndWaitLocked();
   {
     const std::lock_guard<std::mutex> hold(clientLock_);
     clients_.clear();
   }
   port_ = port;
-  const platform::SocketOpenResult opened = socket_.Open(port);
+  platform::SocketOpenResult opened;
+  {
+    // Calls from other threads may be sending a skeleton or a disconnect request.
+    const std::unique_lock<std::shared_mutex> hold(socketLock_);
+    opened = socket_.Open(port);
+  }
   switch (opened.failedStep) {
     case platform::SocketOpenStep::Startup:
       platform::PrintLine(WithCode("WSAStartup failed with error ", opened.error));
@@ -55,7 +62,7 @@ bool UdpDataSend::OpenUdp(uint16_t port) {
   running_.store(true, std::memory_order_release);
   try {
     receiver_ = std::thread(&UdpDataSend::ReceiveLoop, this);
-  } catch (const std::system_error&) {
+  } catch (...) {
     running_.store(false, std::memory_order_release);
     CloseSocket();
     platform::PrintError("UdpOpen", "cannot start the receiving thread");
@@ -70,6 +77,11 @@ void UdpDataSend::RequestStop() {
 }
 
 void UdpDataSend::StopAndWait() {
+  const std::lock_guard<std::mutex> control(controlLock_);
+  StopAndWaitLocked();
+}
+
+void UdpDataSend::StopAndWaitLocked() {
   RequestStop();
   if (receiver_.joinable()) receiver_.join();
   JoinSenders();  // a receiver that never ran leaves none, but be sure
@@ -85,27 +97,39 @@ void UdpDataSend::CloseSocket() {
 }
 
 void UdpDataSend::ReceiveLoop() {
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[packet::kMaxPacketBytes]);
-  while (buffer && running_.load(std::memory_order_acquire)) {
+  RunGuarded("UdpOpen", "the server stopped", [this] { ReceiveDatagrams(); });
+  running_.store(false, std::memory_order_release);
+  RunGuarded("UdpClose", "stopping the server", [this] {
+    NotifyFrame();
+    // The socket outlives every sender that may still send on it.
+    JoinSenders();
+    senderLines_.Flush();
+    CloseSocket();
+  });
+}
+
+void UdpDataSend::ReceiveDatagrams() {
+  const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[packet::kMaxPacketBytes]);
+  if (!buffer) {
+    platform::PrintErrorNoThrow("UdpOpen", {"not enough memory for the receive buffer"});
+    return;
+  }
+  while (running_.load(std::memory_order_acquire)) {
     platform::SleepMilliseconds(kPollMilliseconds);
     platform::Ipv4Endpoint from;
     const platform::ReceiveResult got =
         socket_.Receive(buffer.get(), packet::kMaxPacketBytes, &from, kReceiveWaitMilliseconds);
     if (got.status == platform::ReceiveStatus::Failed) {
       platform::PrintLine(WithCode("recvfrom failed with error: ", got.error));
-      running_.store(false, std::memory_order_release);
-      break;
+      return;
     }
-    // Oversized datagrams and reports of unreachable peers are dropped.
-    if (got.status == platform::ReceiveStatus::Datagram)
-      HandleDatagram(from, buffer.get(), got.bytes);
+    // Oversized datagrams and reports of unreachable peers are dropped, and
+    // so is a datagram whose handling runs out of memory.
+    if (got.status == platform::ReceiveStatus::Datagram) {
+      RunGuarded("UdpOpen", "a request was dropped",
+                 [&] { HandleDatagram(from, buffer.get(), got.bytes); });
+    }
   }
-  running_.store(false, std::memory_order_release);
-  NotifyFrame();
-  // The socket outlives every sender that may still send on it.
-  JoinSenders();
-  senderLines_.Flush();
-  CloseSocket();
 }
 
 void UdpDataSend::HandleDatagram(const platform::Ipv4Endpoint& from, uint8_t* bytes, int n) {
@@ -118,23 +142,29 @@ void UdpDataSend::HandleDatagram(const platform::Ipv4Endpoint& from, uint8_t* by
       if (!packet::VerifyPeerCheck(bytes, total)) return;
       platform::PrintLine("进入新线程判断");
       const struct_RecvInfo record{from, bytes[4], bytes[5]};
-      currentModelId_.store(bytes[5], std::memory_order_relaxed);
       uint64_t generation = 0;
       {
         const std::lock_guard<std::mutex> hold(clientLock_);
         const auto known = clients_.find(key);
         if (known != clients_.end()) {
+          currentModelId_.store(bytes[5], std::memory_order_relaxed);
           platform::PrintLine("已存在线程");
           known->second.record = record;
           return;
         }
+        // A connect beyond the limit is ignored: it does not choose the layout either.
         if (clients_.size() >= static_cast<size_t>(kMaxClients)) return;
         generation = nextGeneration_++;
         clients_.emplace(key, ClientEntry{record, generation});
+        currentModelId_.store(bytes[5], std::memory_order_relaxed);
       }
-      platform::PrintLine("====== IsNewSockAddr port: " + std::to_string(platform::HostPort(from)) +
-                          " ======");
-      StartSender(record, generation);
+      bool started = false;
+      RunGuarded("UdpOpen", "a client was not served", [&] {
+        platform::PrintLine(
+            "====== IsNewSockAddr port: " + std::to_string(platform::HostPort(from)) + " ======");
+        started = StartSender(record, generation);
+      });
+      if (!started) ForgetClient(key, generation);
       return;
     }
     case packet::kDisconnect: {
@@ -182,25 +212,40 @@ void UdpDataSend::DumpPacket(const uint8_t* packet, int total) {
   platform::PrintLine(line);
 }
 
-void UdpDataSend::StartSender(const struct_RecvInfo& client, uint64_t generation) {
+bool UdpDataSend::StartSender(const struct_RecvInfo& client, uint64_t generation) {
   const int32_t mode = broadcastMode_.load(std::memory_order_relaxed);
-  if (mode != 0 && mode != 1) return;  // stored as a client, served nothing
+  if (mode != 0 && mode != 1) return true;  // stored as a client, served nothing
   const std::lock_guard<std::mutex> hold(sendersLock_);
   ReapFinishedSenders();
-  if (senders_.size() >= static_cast<size_t>(kMaxClients)) return;
+  if (senders_.size() >= static_cast<size_t>(kMaxSenderThreads)) return false;
   SenderSlot& slot = senders_.emplace_back();
   try {
     slot.thread = std::thread([this, client, generation, mode, &slot] {
-      if (mode == 0) {
-        SendLoopByModel(client, generation);
-      } else {
-        SendLoopGeneric(client, generation);
-      }
+      const bool ended = RunGuarded("UdpOpen", "a client's sending thread stopped", [&] {
+        if (mode == 0) {
+          SendLoopByModel(client, generation);
+        } else {
+          SendLoopGeneric(client, generation);
+        }
+      });
+      if (!ended) ForgetClient(KeyOf(client.address), generation);
       slot.finished.store(true, std::memory_order_release);
     });
-  } catch (const std::system_error&) {
+  } catch (...) {
     senders_.pop_back();
-    platform::PrintError("UdpOpen", "cannot start a sending thread");
+    platform::PrintErrorNoThrow("UdpOpen", {"cannot start a sending thread"});
+    return false;
+  }
+  return true;
+}
+
+void UdpDataSend::ForgetClient(const ClientKey& key, uint64_t generation) noexcept {
+  try {
+    const std::lock_guard<std::mutex> hold(clientLock_);
+    const auto found = clients_.find(key);
+    if (found != clients_.end() && found->second.generation == generation) clients_.erase(found);
+  } catch (...) {
+    // The lock could not be taken: the client stays, unserved, until it leaves.
   }
 }
 

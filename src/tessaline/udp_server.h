@@ -37,6 +37,9 @@ struct ClientKey {
 class UdpDataSend {
  public:
   static constexpr int kMaxClients = 256;
+  // Senders of clients that have just left end at their next poll; room for
+  // them lets a client at the limit reconnect at once.
+  static constexpr int kMaxSenderThreads = 2 * kMaxClients;
 
   UdpDataSend() = default;
   ~UdpDataSend();  // stops the server and waits for its threads
@@ -92,7 +95,11 @@ class UdpDataSend {
   };
 
   void ReceiveLoop();
-  void StartSender(const struct_RecvInfo& client, uint64_t generation);
+  void ReceiveDatagrams();
+  // False when no thread could be started for the client.
+  bool StartSender(const struct_RecvInfo& client, uint64_t generation);
+  // Removes the client of that connect, so that its next connect starts over.
+  void ForgetClient(const ClientKey& key, uint64_t generation) noexcept;
   void ReapFinishedSenders();
   void JoinSenders();
   void CloseSocket();
@@ -107,6 +114,9 @@ class UdpDataSend {
   void SendLoopByModel(struct_RecvInfo client, uint64_t generation);
   void SendLoopGeneric(struct_RecvInfo client, uint64_t generation);
 
+  void StopAndWaitLocked();  // under controlLock_
+
+  std::mutex controlLock_;  // opening and stopping, from any thread
   platform::UdpSocket socket_;
   std::shared_mutex socketLock_;  // exclusive only to close; sends from caller threads share it
   std::atomic<bool> running_{false};

@@ -55,6 +55,7 @@ TEST(TessalineLibrary, AFailedInitialRemovesOnlyItsOwnIndex) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(UdpRemove("127.0.0.1", 9, 2));
   EXPECT_TRUE(UdpRemove("127.0.0.1", 9, 1));  // closed server: true, nothing sent
+  EXPECT_FALSE(UdpRemove(nullptr, 9, 1));     // but no address is a failure all the same
   EXPECT_FALSE(UdpRemove("127.0.0.1", 9, 7));
   EXPECT_FALSE(Udp_SendAcceptConnect("127.0.0.1", 9, 1));  // not open
   EXPECT_TRUE(testing::internal::GetCapturedStdout().empty());

@@ -187,6 +187,7 @@ TEST_F(LiveApi, RecordingsHoldEveryFrameInInternalAxes) {
   auto withExtra = MakeFrame(2);
   InputMocapDataWithHandsAdditionalData(withExtra.get(), &extra, kIndex);
   EXPECT_EQ(withExtra->handExtra[0].value, 2.0f);
+  InputMocapDataWithPosiParams(MakeFrame(1000).get(), nullptr, kIndex);  // no parameters: no frame
   for (uint32_t i = 3; i <= 300; ++i) InputMocapData(MakeFrame(i).get(), kIndex);
   InputMocapData(MakeFrame(300).get(), kIndex);  // a repeat
   EndRecord(kIndex);

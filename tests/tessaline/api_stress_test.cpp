@@ -73,6 +73,15 @@ TEST(TessalineStress, EverythingAtOnceThenCloseAll) {
       if (take % 2 == 0) EndRecord(kIndexes[0]);
     }
   });
+  for (int reopener = 0; reopener < 2; ++reopener) {
+    threads.emplace_back([&] {  // one server closed and opened again, from two threads
+      while (!stop) {
+        UdpClose(kIndexes[1]);
+        UdpOpen(ports[1], kIndexes[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
   threads.emplace_back([&] {  // settings and server control
     const int32_t ids[] = {7, 8, 9};
     int round = 0;

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "allocation_counter.h"
 #include "doc_client/kraw_reader.h"
@@ -114,6 +121,36 @@ TEST(Recorder, RefusesPathsItCannotUse) {
   EXPECT_EQ(std::filesystem::file_size(folder.File("a.kraw")), 11892u);
   EXPECT_EQ(std::filesystem::file_size(folder.File("b.kraw")), 11892u + 1036u);
 }
+
+#if !defined(_WIN32)
+// A failed write is reported from the recording thread; even without memory
+// for the report, the host process goes on.
+TEST(RecorderDeathTest, AFailedWriteWithoutMemoryEndsNoProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ScratchFolder folder("recorder_no_memory");
+  const std::string path = folder.File("take");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kraw::kHeaderSize + kraw::kGroupSize;  // room for one frame only
+        setrlimit(RLIMIT_FSIZE, &limit);
+        DataRecordOn recorder;
+        const Tpose t;
+        if (!recorder.StartRecording(0, path.c_str(), t.body, t.right, t.left)) std::_Exit(2);
+        testing_allocations::FailOnOtherThreads(1 << 30);  // the recording thread's
+        for (uint32_t i = 0; i < 5; ++i) {
+          const Blocks b(i);
+          recorder.TakeFrame(b.body, b.right, b.left, b.extra);
+        }
+        recorder.EndRecording();
+        testing_allocations::StopFailing();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace KSVodoRoviv

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "doc_client/live_protocol_client.h"
 #include "doc_client/loopback_socket.h"
 #include "platform/udp_socket.h"
+#include "tessaline/packet_framing.h"
 #include "wait_until.h"
 
 namespace KSVodoRoviv {
@@ -85,6 +88,76 @@ TEST_F(UdpServerTest, ConnectsBeyondTheLimitAreIgnored) {
   EXPECT_EQ(server.SenderCount(), UdpDataSend::kMaxClients);
   server.StopAndWait();
   EXPECT_EQ(server.SenderCount(), 0);
+}
+
+TEST_F(UdpServerTest, AtTheLimitAReconnectIsServedAndIgnoredConnectsChangeNothing) {
+  std::vector<std::unique_ptr<doc_client::LoopbackSocket>> clients;
+  for (int i = 0; i < UdpDataSend::kMaxClients; ++i) {
+    clients.push_back(std::make_unique<doc_client::LoopbackSocket>());
+    Deliver(server, Loopback(clients.back()->Port()), doc_client::MakeConnect(3));
+  }
+  ASSERT_EQ(server.SenderCount(), UdpDataSend::kMaxClients);
+  // Leaving and coming back at once, while the old sender has not noticed yet.
+  for (int i = 0; i < 8; ++i) {
+    const platform::Ipv4Endpoint from = Loopback(clients[static_cast<size_t>(i)]->Port());
+    Deliver(server, from, doc_client::MakeDisconnect(false));
+    Deliver(server, from, doc_client::MakeConnect(3));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return server.SenderCount() == UdpDataSend::kMaxClients; }));
+
+  // One client too many asks for layout 4: ignored, so everyone keeps layout 3.
+  doc_client::LoopbackSocket extra;
+  Deliver(server, Loopback(extra.Port()), doc_client::MakeConnect(4));
+  DecodedFrame frame;
+  frame.frameIndex = 12;
+  server.SetLatestFrame(frame);
+  for (const size_t k : {size_t{0}, size_t{7}, clients.size() - 1}) {
+    const auto packet = doc_client::ParsePacket(clients[k]->Receive(2000), false);
+    ASSERT_TRUE(packet) << k;
+    EXPECT_EQ(packet->subCode, 3) << k;
+  }
+  EXPECT_TRUE(extra.Receive(100).empty());
+}
+
+TEST_F(UdpServerTest, ThreadsThatRunOutOfMemoryEndNoProcess) {
+  // The receiver loses that request and goes on.
+  doc_client::LoopbackSocket first;
+  ASSERT_TRUE(first.SendTo(port, doc_client::MakeSkeletonRequest(1)));
+  ASSERT_FALSE(first.Receive(2000).empty());  // the receiver has its buffer
+  testing_allocations::FailOnOtherThreads(1);
+  ASSERT_TRUE(first.SendTo(port, doc_client::MakeConnect(3)));
+  ASSERT_TRUE(WaitUntil([] { return testing_allocations::FailuresPending() == 0; }));
+  EXPECT_TRUE(server.IsRunning());
+  EXPECT_EQ(server.SenderCount(), 0);
+
+  // A sender that cannot start ends alone; its client's next connect is served.
+  struct Case {
+    int32_t mode;
+    size_t failingSize;  // the first buffer each kind of sender allocates for itself
+  };
+  for (const Case c : {Case{0, sizeof(BroadcastFrame)}, Case{1, packet::kMaxPacketBytes}}) {
+    server.SetBroadcastMode(c.mode);
+    doc_client::LoopbackSocket client;
+    testing_allocations::FailOnOtherThreads(1, c.failingSize);
+    ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
+    ASSERT_TRUE(WaitUntil([&] {
+      return testing_allocations::FailuresPending() == 0 && server.SenderCount() == 0;
+    })) << c.mode;
+    ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
+    ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; })) << c.mode;
+    if (c.mode == 0) {
+      DecodedFrame frame;
+      frame.frameIndex = 5;
+      server.SetLatestFrame(frame);
+    } else {
+      const int32_t ids[] = {2};
+      server.SetModelIds(1, ids);  // a new count: a packet at once
+    }
+    EXPECT_FALSE(client.Receive(2000).empty()) << c.mode;
+    ASSERT_TRUE(client.SendTo(port, doc_client::MakeDisconnect(false)));
+    ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 0; })) << c.mode;
+  }
+  testing_allocations::StopFailing();
 }
 
 TEST_F(UdpServerTest, OversizedDatagramsAndFailedSendsDoNotStopTheServer) {
