@@ -171,4 +171,12 @@ void NormaliseOrientations(MotionData& take) {
   }
 }
 
+void NormaliseFrameOrientations(MotionData& take, std::ptrdiff_t frame) {
+  NormaliseAll(take.body[frame].segmentQuat, kBodyJointCount);
+  for (int s = 0; s < kHandSideCount; ++s) {
+    HandFrame* track = HandTrack(take, s);
+    if (track != nullptr) NormaliseAll(track[frame].jointQuat, kHandJointCount);
+  }
+}
+
 }  // namespace KSVodoRoviv::poseedit

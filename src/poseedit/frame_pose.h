@@ -51,4 +51,7 @@ double* StoredOrientation(MotionData& take, std::ptrdiff_t frame, const PoseJoin
 // Every body and hand orientation of the take at unit length, in place.
 void NormaliseOrientations(MotionData& take);
 
+// The same for one frame of the take.
+void NormaliseFrameOrientations(MotionData& take, std::ptrdiff_t frame);
+
 }  // namespace KSVodoRoviv::poseedit

@@ -153,6 +153,11 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
       if (f == key || !IsZero(q)) {
         GiveOrientation(take, f, target, key == first ? Normalized(raw) : raw, mode);
       }
+      // Each frame in mode 1 is recomposed from the take at unit length, the
+      // frames before it included: only the last frame keeps a blended length.
+      if (IsMode(mode, PoseEditMode::TurnWithFollowers) && f < last) {
+        NormaliseFrameOrientations(take, f);
+      }
     }
     realignment.Place(take, f, points);
   }

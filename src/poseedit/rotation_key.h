@@ -18,12 +18,13 @@ namespace KSVodoRoviv::poseedit {
 // quaternion and those after it so that the last frame keeps its own. With the
 // key at the first frame each rebuilt quaternion is given unit length; otherwise
 // the blended values are kept as they come. Mode 0 writes the joint alone, mode
-// 1 recomposes its followers too (and leaves every orientation of the take at
-// unit length), other modes write no orientation. Then every frame of the span
-// is re-anchored and settled on the floor (SpanRealignment). Frames whose joint
-// has no orientation (a zero quaternion) keep it, the key frame excepted. The
-// span must lie inside the take with the key inside it, and the turn must not
-// be zero; otherwise nothing changes.
+// 1 recomposes its followers too and leaves every orientation of the take at
+// unit length but those the blend gives the last frame; other modes write no
+// orientation. Then every frame of the span is re-anchored and settled on the
+// floor (SpanRealignment). Frames whose joint has no orientation (a zero
+// quaternion) keep it, the key frame excepted. The span must lie inside the
+// take with the key inside it, and the turn must not be zero; otherwise nothing
+// changes.
 void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::uint32_t mode,
                       std::ptrdiff_t first, std::uint32_t joint, std::ptrdiff_t key,
                       const Vec3& turn, std::ptrdiff_t count);

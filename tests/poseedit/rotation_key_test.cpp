@@ -142,6 +142,37 @@ TEST(ApplyRotationKey, ModeDecidesWhatIsWritten) {
   }
 }
 
+// In mode 1 each frame is recomposed from the take at unit length, so only the
+// span's last frame keeps a blended length; the others keep their bones.
+TEST(ApplyRotationKey, ModeOneLeavesAllButTheLastFrameAtUnitLength) {
+  const int first = 10, key = 14, last = 18;
+  Fixture blended;
+  REQUIRE_TAKE(blended.take);
+  ApplyRotationKey(blended.take.md(), blended.geometry, 0, first, kArm, key, kTurnVec, 9);
+  Fixture t;
+  const Snapshot before(t.take.md());
+  ApplyRotationKey(t.take.md(), t.geometry, 1, first, kArm, key, kTurnVec, 9);
+  const auto bone = [](const BodyFrame& b) {
+    const double* p = b.jointPos[kArm];
+    const double* c = b.jointPos[kArm + 1];
+    return std::hypot(c[0] - p[0], c[1] - p[1], c[2] - p[2]);
+  };
+  for (int f = first; f < last; ++f) {
+    for (int j = 0; j < kBodyJointCount; ++j) {
+      EXPECT_NEAR(Norm(Q(t.take.body(f).segmentQuat[j])), 1.0, 1e-12) << f << " " << j;
+    }
+    for (int h = 0; h < kHandJointCount; ++h) {
+      EXPECT_NEAR(Norm(Q(t.take.right(f).jointQuat[h])), 1.0, 1e-12) << f << " " << h;
+    }
+    EXPECT_NEAR(bone(t.take.body(f)), bone(before.md().body[f]), 1e-9) << f;
+  }
+  // The last frame holds the blended value itself, as mode 0 gives it.
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_NEAR(t.take.body(last).segmentQuat[kArm][c],
+                blended.take.body(last).segmentQuat[kArm][c], 1e-15);
+  }
+}
+
 // Frames whose lowest point lies at the given height are settled by themselves:
 // each is anchored to the previous frame before that one was settled.
 TEST(ApplyRotationKey, SettlesEachFrameOnTheFloor) {
