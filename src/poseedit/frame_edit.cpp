@@ -1,6 +1,7 @@
 #include "poseedit/frame_edit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "math/forward_kinematics.h"
 #include "motiondata/records.h"
@@ -11,10 +12,6 @@ namespace KSVodoRoviv::poseedit {
 
 namespace {
 
-bool ChangesPose(std::uint32_t mode) {
-  return IsMode(mode, PoseEditMode::TurnAlone) || IsMode(mode, PoseEditMode::TurnWithFollowers);
-}
-
 double* MemoryEntry(EulerAccumulators& tables, const PoseJoint& joint) {
   if (joint.kind == PoseJoint::Kind::Body) return tables.body[joint.index];
   return joint.side == 0 ? tables.rightHand[joint.index] : tables.leftHand[joint.index];
@@ -24,16 +21,29 @@ double* MemoryEntry(EulerAccumulators& tables, const PoseJoint& joint) {
 Quat TurnedOrientation(const Quat& current, const PoseJoint& joint, const Vec3& turn,
                        AngleMemory* memory) {
   if (memory == nullptr || !FollowersOf(joint).accumulates) {
-    return OrientationFromAngles(OrientationAngles(current) + turn);
+    return OrientationFromAngles(RaisedAngles(OrientationAngles(current), turn));
   }
   double* entry = MemoryEntry(memory->tables, joint);
   if (memory->reseed) StoreVec3(OrientationAngles(current), entry);
-  const Vec3 angles = LoadVec3(entry) + turn;
+  const Vec3 angles = RaisedAngles(LoadVec3(entry), turn);
   StoreVec3(angles, entry);
   return OrientationFromAngles(angles);
 }
 
 }  // namespace
+
+bool ChangesPose(std::uint32_t mode) {
+  return IsMode(mode, PoseEditMode::TurnAlone) || IsMode(mode, PoseEditMode::TurnWithFollowers);
+}
+
+bool MovedRootsStayFinite(const MotionData& take, std::ptrdiff_t first, std::ptrdiff_t count,
+                          const Vec3& move) {
+  for (std::ptrdiff_t f = first; f < first + count; ++f) {
+    const Vec3 moved = LoadVec3(take.body[f].jointPos[0]) + move;
+    if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z)) return false;
+  }
+  return true;
+}
 
 void EditFrame(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_t frame,
                const PoseEdit& edit, AngleMemory* memory) {

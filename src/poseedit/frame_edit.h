@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 #include "kinovar/kinovar.h"
 #include "math/skeleton_geometry.h"
@@ -17,6 +18,19 @@ struct PoseEdit {
   std::uint32_t joint = 0;  // PoseJointIndex
   Vec3 move;                // metres, added to the root in modes 0 and 1
   Vec3 turn;                // degrees, added to the joint's global Euler angles
+};
+
+// Whether the mode moves the root (and may turn a joint).
+bool ChangesPose(std::uint32_t mode);
+
+// Whether adding `move` to the roots of frames first .. first + count - 1 of the
+// take keeps every coordinate within the range of doubles.
+bool MovedRootsStayFinite(const MotionData& take, std::ptrdiff_t first, std::ptrdiff_t count,
+                          const Vec3& move);
+
+// Thrown by an edit that would carry a root beyond the range of doubles.
+struct RootBeyondRange : std::range_error {
+  RootBeyondRange() : std::range_error("the move carries the root beyond the range of doubles") {}
 };
 
 // The angles single-frame edits keep between calls in mode 1. Without a reseed

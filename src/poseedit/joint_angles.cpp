@@ -1,6 +1,7 @@
 #include "poseedit/joint_angles.h"
 
 #include <array>
+#include <cmath>
 
 #include "math/euler_decomposition.h"
 #include "math/rotation.h"
@@ -14,10 +15,29 @@ Vec3 OrientationAngles(const Quat& q) {
   return {RadiansToDegrees(zyx[2]), RadiansToDegrees(zyx[1]), RadiansToDegrees(zyx[0])};
 }
 
+namespace {
+
+// The composed quaternion repeats itself every 720 degrees of each angle (every
+// 360 degrees the rotation repeats with the sign of the quaternion flipped), so
+// taking away whole periods changes nothing; below 720 degrees it is exact.
+double WithinPeriod(double degrees) { return std::fmod(degrees, 720.0); }
+
+double Raised(double degrees, double turn) {
+  const double sum = degrees + turn;
+  return std::isfinite(sum) ? sum : WithinPeriod(degrees) + WithinPeriod(turn);
+}
+
+}  // namespace
+
 Quat OrientationFromAngles(const Vec3& degrees) {
-  const Vec3 radians{DegreesToRadians(degrees.x), DegreesToRadians(degrees.y),
-                     DegreesToRadians(degrees.z)};
+  const Vec3 radians{DegreesToRadians(WithinPeriod(degrees.x)),
+                     DegreesToRadians(WithinPeriod(degrees.y)),
+                     DegreesToRadians(WithinPeriod(degrees.z))};
   return EulerToQuat(radians, EulerOrder::ZYX);
+}
+
+Vec3 RaisedAngles(const Vec3& degrees, const Vec3& turn) {
+  return {Raised(degrees.x, turn.x), Raised(degrees.y, turn.y), Raised(degrees.z, turn.z)};
 }
 
 }  // namespace KSVodoRoviv::poseedit

@@ -13,7 +13,13 @@ namespace KSVodoRoviv::poseedit {
 // compose back to q.
 Vec3 OrientationAngles(const Quat& q);
 
-// The unit quaternion of the angles; they need not lie in the ranges above.
+// The unit quaternion of the angles; they need not lie in the ranges above, and
+// angles of any finite size give a finite quaternion.
 Quat OrientationFromAngles(const Vec3& degrees);
+
+// The angles raised by a turn, component by component. A sum beyond the range
+// of doubles is taken from both parts reduced by whole 720-degree periods,
+// which give the same quaternion.
+Vec3 RaisedAngles(const Vec3& degrees, const Vec3& turn);
 
 }  // namespace KSVodoRoviv::poseedit

@@ -41,11 +41,20 @@ bool HoldsRootOverWholeTake(const std::int32_t frames[kKeyPoseEntryCount],
          IsMode(edit.mode, PoseEditMode::TurnWithFollowers) && IsZero(edit.move);
 }
 
+// The roots a hold moves stay within the doubles; the translation keys keep
+// their own paths within them.
+bool HeldRootsStayFinite(const MotionData& take, const PoseEdit& edit, const KeyPosePlan& plan) {
+  return !plan.hold || !ChangesPose(edit.mode) ||
+         MovedRootsStayFinite(take, plan.hold->first, plan.hold->count, edit.move);
+}
+
 // Moves the roots of the frames after `last` by the offset; their positions follow.
 void CarryRootOffset(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_t last,
                      const Vec3& offset, bool withHeight) {
   const Vec3 step{offset.x, offset.y, withHeight ? offset.z : 0.0};
   if (IsZero(step)) return;
+  const std::ptrdiff_t carried = FrameCount(take) - last - 1;
+  if (!MovedRootsStayFinite(take, last + 1, carried, step)) throw RootBeyondRange();
   for (std::ptrdiff_t f = last + 1; f < FrameCount(take); ++f) {
     double* root = take.body[f].jointPos[0];
     StoreVec3(LoadVec3(root) + step, root);
@@ -119,17 +128,19 @@ void ApplyKeyEdit(MotionData& take, const SkeletonGeometry& geometry, const Pose
 void EditMultiFrameKeyPose(MotionData& source, MotionData& destination, const PoseEdit& edit,
                            const std::int32_t frames[kKeyPoseEntryCount], bool carryRoot) {
   const bool inPlace = &source == &destination;
+  const std::optional<KeyPosePlan> plan =
+      source.body != nullptr ? PlanKeyPose(frames, FrameCount(source)) : std::nullopt;
+  if (plan && !HeldRootsStayFinite(source, edit, *plan)) throw RootBeyondRange();
   WorkingTake copy;
   MotionData& work = inPlace ? source : copy.get();
   // Everything that needs memory is had before either record changes.
   if (!inPlace && !CopyMotionData(&work, &source)) throw std::bad_alloc();
-  if (source.body != nullptr) {
-    if (!inPlace) NormaliseOrientations(source);
-    if (const std::optional<KeyPosePlan> plan = PlanKeyPose(frames, FrameCount(work))) {
-      ApplyKeyPose(work, edit, *plan, frames, carryRoot);
-    }
+  if (plan) ApplyKeyPose(work, edit, *plan, frames, carryRoot);
+  if (!inPlace) {
+    // The parts work on the copy alone: the source changes only once they are done.
+    NormaliseOrientations(source);
+    HandOver(work, destination, source);
   }
-  if (!inPlace) HandOver(work, destination, source);
 }
 
 }  // namespace KSVodoRoviv::poseedit

@@ -58,7 +58,10 @@ void ApplyKeyEdit(MotionData& take, const SkeletonGeometry& geometry, const Pose
 // it was on entry. A nonzero carryRoot moves the roots of every frame after the
 // last edited one by the offset the edit left there (its height only after a
 // move or a hold alone). Throws std::bad_alloc, with both records as they were,
-// when the copy cannot be had.
+// when the copy cannot be had. Throws RootBeyondRange when a held or carried
+// root would leave the range of doubles: with both records as they were, but
+// for a carried offset, known only once the parts are applied, in a record
+// edited in place, which then keeps the parts without the carry.
 void EditMultiFrameKeyPose(MotionData& source, MotionData& destination, const PoseEdit& edit,
                            const std::int32_t frames[kKeyPoseEntryCount], bool carryRoot);
 

@@ -16,6 +16,12 @@ bool EditsAFrame(const MotionData& take, std::uint32_t frame, const PoseEdit& ed
   return frame < FrameCount(take) && edit.joint < kPoseJointCount;
 }
 
+void RequireFiniteRoot(const MotionData& take, std::uint32_t frame, const PoseEdit& edit) {
+  if (ChangesPose(edit.mode) && !MovedRootsStayFinite(take, frame, 1, edit.move)) {
+    throw RootBeyondRange();
+  }
+}
+
 }  // namespace
 
 void EditSingleFramePose(MotionData& take, EulerAccumulators& angles, std::uint32_t frame,
@@ -25,6 +31,7 @@ void EditSingleFramePose(MotionData& take, EulerAccumulators& angles, std::uint3
     NormaliseOrientations(take);
     return;
   }
+  RequireFiniteRoot(take, frame, edit);
   // The rest of the take keeps its stored values: only this frame is touched.
   const SkeletonGeometry geometry(take.bodyRefPos);
   AngleMemory memory{angles, reseed};
@@ -38,6 +45,7 @@ void EditSingleFrameKeyPose(MotionData& source, MotionData& destination, std::ui
     NormaliseOrientations(source);
     return;
   }
+  RequireFiniteRoot(source, frame, edit);
   const SkeletonGeometry geometry(source.bodyRefPos);
   if (&source == &destination) {
     // The record receives its own copy with the edit: the same values in place.

@@ -13,7 +13,9 @@ namespace KSVodoRoviv::poseedit {
 // carries followers go through `angles` (re-seeded from the pose first when
 // `reseed` is set), so that successive calls add up. A frame outside the take or
 // a joint number of 61 and above edits nothing but leaves every orientation of
-// the take at unit length. A take without body changes in no way.
+// the take at unit length. A take without body changes in no way. Throws
+// RootBeyondRange, with the take as it was, when the move would carry the
+// frame's root beyond the range of doubles.
 void EditSingleFramePose(MotionData& take, EulerAccumulators& angles, std::uint32_t frame,
                          const PoseEdit& edit, bool reseed);
 
@@ -22,7 +24,8 @@ void EditSingleFramePose(MotionData& take, EulerAccumulators& angles, std::uint3
 // The source's orientations are left at unit length. Without a body, with a
 // frame outside the take or a joint number of 61 and above the destination is
 // not written. Source and destination may be one record. Throws
-// std::bad_alloc, with both records as they were, when the copy cannot be had.
+// std::bad_alloc, with both records as they were, when the copy cannot be had,
+// and RootBeyondRange as EditSingleFramePose does.
 void EditSingleFrameKeyPose(MotionData& source, MotionData& destination, std::uint32_t frame,
                             const PoseEdit& edit);
 

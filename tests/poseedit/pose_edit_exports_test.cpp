@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "kinovar/kinovar.h"
 #include "math/body_model_state.h"
@@ -88,6 +89,77 @@ TEST(PoseEditExports, NumbersThatAreNotFiniteAreRefused) {
             Lines{"Error(MultiframeKeyPose): move is not finite"});
   EXPECT_TRUE(SameFrames(take.md(), entry.md()));
   EXPECT_EQ(destination.body, nullptr);
+}
+
+// Turns and moves of any finite size: the turns are whole rotations, a root that
+// would leave the range of doubles is refused with the records as they were.
+TEST(PoseEditExports, EditsOfAnyFiniteSizeStayFinite) {
+  constexpr double kHuge = 1e308;
+  struct Args {
+    MotionData* md;
+    MotionData* dst;
+    double none[3] = {0.0, 0.0, 0.0};
+    double turn[3] = {kHuge, -kHuge, 0.5 * kHuge};
+    double move[3] = {0.0, kHuge, 0.0};
+    int holdFrom3[5] = {-1, -1, 3, 6, -1};  // frame 3's root is at the top of the doubles
+    int holdFrom4[5] = {-1, -1, 4, 6, -1};
+    int blend[5] = {1, -1, 4, -1, 8};
+  };
+  const struct {
+    const char* name;
+    void (*call)(Args&);
+    bool refused;
+  } cases[] = {
+      {"SingleframePose",
+       [](Args& a) {
+         SingleframePose(a.md, 0, 3, 16, a.none, a.turn, 0);
+         SingleframePose(a.md, 1, 3, 9, a.none, a.turn, 1);
+         // The angles kept between calls add up past the doubles.
+         SingleframePose(a.md, 1, 3, 9, a.none, a.turn, 0);
+       },
+       false},
+      {"SingleframeKeyPose",
+       [](Args& a) { SingleframeKeyPose(a.md, a.dst, 1, 3, 9, a.none, a.turn); }, false},
+      {"MultiframeKeyPose",
+       [](Args& a) {
+         MultiframeKeyPose(a.md, a.dst, 1, a.holdFrom3, 16, a.none, a.turn, 0, 1);
+         MultiframeKeyPose(a.md, a.dst, 1, a.blend, 16, a.none, a.turn, 0, 1);
+       },
+       false},
+      {"MultiframeKeyPose",  // a hold that moves no root carries nothing
+       [](Args& a) { MultiframeKeyPose(a.md, a.dst, 2, a.holdFrom4, 0, a.move, a.none, 0, 1); },
+       false},
+      {"SingleframePose", [](Args& a) { SingleframePose(a.md, 0, 3, 0, a.move, a.none, 0); }, true},
+      {"SingleframeKeyPose",
+       [](Args& a) { SingleframeKeyPose(a.md, a.dst, 1, 3, 0, a.move, a.none); }, true},
+      {"MultiframeKeyPose",
+       [](Args& a) { MultiframeKeyPose(a.md, a.dst, 0, a.holdFrom3, 0, a.move, a.none, 0, 0); },
+       true},
+      {"MultiframeKeyPose",  // the move carried on past the hold
+       [](Args& a) { MultiframeKeyPose(a.md, a.dst, 0, a.holdFrom4, 0, a.move, a.none, 0, 1); },
+       true},
+  };
+  for (const auto& c : cases) {
+    EditTake take(20);
+    REQUIRE_TAKE(take);
+    for (int f = 0; f < 20; ++f) take.body(f).jointPos[0][1] = f == 3 || f >= 7 ? kHuge : 0.0;
+    take.Scale(2.0);
+    const Snapshot entry(take.md());
+    MotionData destination{};
+    Args args{&take.md(), &destination};
+    const Lines lines = CapturedLines([&] { c.call(args); });
+    if (c.refused) {
+      EXPECT_EQ(lines, Lines{"Error(" + std::string(c.name) +
+                             "): the move carries the root beyond the range of doubles"});
+      EXPECT_TRUE(SameFrames(take.md(), entry.md())) << c.name;
+      EXPECT_EQ(destination.body, nullptr) << c.name;
+    } else {
+      EXPECT_TRUE(lines.empty()) << c.name;
+      EXPECT_TRUE(testing::AllFinite(take.md())) << c.name;
+      EXPECT_TRUE(destination.body == nullptr || testing::AllFinite(destination)) << c.name;
+    }
+    DeleteMD(&destination);
+  }
 }
 
 // The angles of SingleframePose in mode 1 live in the library between calls.
