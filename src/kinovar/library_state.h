@@ -2,6 +2,8 @@
 
 #include "export/bvh_export_state.h"
 #include "export/export_run_state.h"
+#include "export/fbx/fbx_model_export_state.h"
+#include "export/fbx/skeleton_fbx_export_state.h"
 #include "motiondata/motion_data_state.h"
 
 namespace KSVodoRoviv {
@@ -13,6 +15,8 @@ struct LibraryState {
   MotionDataState motion;
   ExportRunState csvExport;  // ExportCSV and ExportCSVTitle
   BvhExportState bvhExport;
+  SkeletonFbxExportState skeletonFbxExport;
+  FbxModelExportState fbxModelExport;  // ExportFBXSkin, ExportFBXWithBS and the settings file
 };
 
 LibraryState& Library();

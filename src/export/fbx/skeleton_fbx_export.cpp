@@ -1,0 +1,137 @@
+#include "export/fbx/skeleton_fbx_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "export/fbx/fbx_scene_io.h"
+#include "fbxio/animation.h"
+#include "fbxio/fbx_time.h"
+#include "fbxio/scene_settings.h"
+
+namespace KSVodoRoviv {
+
+namespace {
+
+constexpr float kFractionCap = 0.99f;
+constexpr double kCentimetres = 1.0;  // unit scale factor of the file: centimetres
+// Shares of one person's part of the progress.
+constexpr double kNodesShare = 0.01;
+constexpr double kFramesShare = 0.495;
+constexpr double kKeysShare = 0.495;
+
+float Capped(double fraction) { return std::min(kFractionCap, static_cast<float>(fraction)); }
+
+// The scene's rate: the largest whole number of frames a second of any
+// person (rates that are no number, or are not positive, count as none).
+int SceneRate(std::span<const MotionData> persons) {
+  int rate = 0;
+  for (const MotionData& p : persons) {
+    if (std::isfinite(p.frequency) && p.frequency > rate) {
+      rate = static_cast<int>(std::min(p.frequency, double{std::numeric_limits<int>::max()}));
+    }
+  }
+  return rate;
+}
+
+// The timeline runs from 0 to the frame of the largest frame count in the
+// scene's mode, and on to the last key of any person keyed at its own rate.
+std::int64_t TimelineStop(std::span<const MotionData> persons, double sceneRate) {
+  int frames = 0;
+  std::int64_t stop = 0;
+  for (const MotionData& p : persons) {
+    const int n = std::max(0, p.frameCount);
+    frames = std::max(frames, n);
+    stop = std::max(stop, fbx::FrameToTicks(n, KeyRate(p.frequency)));
+  }
+  return std::max(stop, fbx::FrameToTicks(frames, sceneRate));
+}
+
+void PrepareScene(SkeletonFbxExportState& state, std::span<const MotionData> persons) {
+  fbx::Scene& scene = *state.scene;
+  state.stack = &fbx::CreateStack(scene, kSkeletonStackName);
+  state.layer = &fbx::CreateLayer(scene, kSkeletonLayerName);
+  fbx::AddLayer(scene, *state.stack, *state.layer);
+  fbx::SetCurrentStack(scene, state.stack);
+  fbx::ConvertUnits(scene, kCentimetres);
+  const int mode = FrameRateToTimeMode(SceneRate(persons));
+  fbx::SetTimeMode(scene, mode);
+  fbx::SetTimeSpan(scene, 0, TimelineStop(persons, fbx::FrameRateOf(mode)));
+}
+
+// A new context in place of the last export's, whose nodes go with it.
+bool NewContext(SkeletonFbxExportState& state) {
+  state.bodyNodes.fill(nullptr);
+  state.rightHandNodes.fill(nullptr);
+  state.leftHandNodes.fill(nullptr);
+  state.stack = nullptr;
+  state.layer = nullptr;
+  state.scene = nullptr;
+  state.manager.reset();
+  return CreateFbxSession(state.manager, state.scene);
+}
+
+int Fail(ExportRunState& run, int code) {
+  run.Publish(ExportStage::Failed, run.Peek().fraction);
+  return code;
+}
+
+int Export(const std::string& utf8Path, std::span<const MotionData> persons, int writerFormat,
+           SkeletonFbxExportState& state, std::string* saveReason) {
+  ExportRunState& run = state.run;
+  if (!NewContext(state)) return Fail(run, kSkeletonFbxNoSession);
+  PrepareScene(state, persons);
+  run.Publish(ExportStage::Preparing, 0.0f);
+  run.Publish(ExportStage::Working, 0.0f);
+
+  const double count = static_cast<double>(persons.size());
+  double fraction = 0.0;
+  for (std::size_t i = 0; i < persons.size(); ++i) {
+    if (!run.Running()) return Fail(run, kSkeletonFbxBusyOrCancelled);
+    const MotionData& person = persons[i];
+    const std::string rootName = ReferenceRootName(static_cast<int>(i));
+    if (!CreateSkeletonNodes(state, person, rootName)) {
+      return Fail(run, kSkeletonFbxSkeletonFailed);
+    }
+    AddRestPose(state, rootName);
+    fraction += kNodesShare / count;
+    run.PublishFraction(Capped(fraction));
+    const float framesStart = Capped(fraction);
+    const float keysStart = Capped(fraction + kFramesShare / count);
+    ComputeSkeletonFrames(state, person, 0, person.frameCount - 1, {framesStart, keysStart});
+    WriteSkeletonKeys(state, person.frequency,
+                      {keysStart, Capped(fraction + (kFramesShare + kKeysShare) / count)});
+    fraction = static_cast<double>(i + 1) / count;
+    run.PublishFraction(Capped(fraction));
+  }
+
+  if (!SaveFbxScene(state.manager.get(), state.scene, utf8Path, writerFormat, saveReason)) {
+    return Fail(run, kSkeletonFbxNotWritten);
+  }
+  run.Publish(ExportStage::Finished, 1.0f);
+  return kSkeletonFbxFinished;
+}
+
+}  // namespace
+
+std::string ReferenceRootName(int person) {
+  std::string name(kReferenceRootName);
+  if (person > 0) name += "(" + std::to_string(person) + ")";
+  return name;
+}
+
+int WriteSkeletonFbx(const std::string& utf8Path, std::span<const MotionData> persons,
+                     int writerFormat, SkeletonFbxExportState& state, std::string* saveReason) {
+  ExportClaim claim(state.run, /*report=*/true);
+  if (!claim.claimed()) return kSkeletonFbxBusyOrCancelled;
+  state.run.Publish(ExportStage::Started, 0.0f);
+  try {
+    return Export(utf8Path, persons, writerFormat, state, saveReason);
+  } catch (...) {
+    // Seen as failed before the claim is given up; the export reports the cause.
+    Fail(state.run, kSkeletonFbxNotWritten);
+    throw;
+  }
+}
+
+}  // namespace KSVodoRoviv
