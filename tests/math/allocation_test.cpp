@@ -3,7 +3,6 @@
 #include <cstring>
 #include <vector>
 
-#include "math/allocation_counter.h"
 #include "math/array_routines.h"
 #include "math/body_model_state.h"
 #include "math/forward_kinematics.h"
@@ -11,6 +10,7 @@
 #include "math/quat.h"
 #include "math/reference_pose.h"
 #include "math/rotation.h"
+#include "support/allocation_control.h"
 
 namespace KSVodoRoviv {
 namespace {

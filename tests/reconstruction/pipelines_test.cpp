@@ -14,21 +14,7 @@
 #include "motiondata/records.h"
 #include "reconstruction/smoothing.h"
 #include "reconstruction/synthetic_take.h"
-
-// Allocation failure on demand: once armed, the n-th allocation from then on throws.
-namespace {
-std::atomic<long> allocationsUntilFailure{-1};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (allocationsUntilFailure.load() >= 0 && allocationsUntilFailure.fetch_sub(1) == 0) {
-    throw std::bad_alloc();
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_control.h"
 
 namespace KSVodoRoviv::reconstruction {
 namespace {
@@ -192,15 +178,15 @@ TEST(Pipelines, FailedAllocationLeavesTheTakeAsItWas) {
   // the take as it was, or gives the undisturbed result; it never quietly spoils the take.
   int failures = 0;
   for (long n = 0;; ++n) {
-    allocationsUntilFailure = n;
+    KSVodoRoviv::testing::ArmAllocationFailures(n, 1);
     bool threw = false;
     try {
       RebuildAll(state, take.md());
     } catch (const std::bad_alloc&) {
       threw = true;
     }
-    const bool struck = allocationsUntilFailure.load() < 0;
-    allocationsUntilFailure = -1;
+    const bool struck = KSVodoRoviv::testing::AllocationFailuresPending() == 0;
+    KSVodoRoviv::testing::DisarmAllocationFailures();
     if (threw) {
       ++failures;
       ASSERT_TRUE(same(before.get())) << "allocation " << n;
@@ -218,9 +204,9 @@ TEST(Pipelines, FailedAllocationLeavesTheTakeAsItWas) {
   // Through the export the failure is a line on standard output, and the take is unchanged.
   // (A Windows DLL allocates with its own runtime, out of reach of this replacement.)
   ::testing::internal::CaptureStdout();
-  allocationsUntilFailure = 30;
+  KSVodoRoviv::testing::ArmAllocationFailures(30, 1);
   DataRebuild(&take.md());
-  allocationsUntilFailure = -1;
+  KSVodoRoviv::testing::DisarmAllocationFailures();
   const std::string printed = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("Error(DataRebuild): out of memory"), std::string::npos) << printed;
   EXPECT_TRUE(same(before.get()));

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "allocation_counter.h"
 #include "api_fixtures.h"
 #include "doc_client/live_protocol_client.h"
 #include "doc_client/loopback_socket.h"
+#include "support/allocation_control.h"
 #include "test_files.h"
 #include "wait_until.h"
 
@@ -30,16 +30,16 @@ TEST(InstanceFeeding, AllocatesNothingWhileRecordingAndServing) {
   auto frame = MakeFrame(1);
   auto plus = MakeFramePlus(3, 1);
   instance.InputFramePlus(*plus);  // a model id's first frame makes its entries
-  const int before = testing_allocations::Count();
-  testing_allocations::CountOnThisThread(true);
+  const int before = KSVodoRoviv::testing::AllocationCount();
+  KSVodoRoviv::testing::CountAllocationsOnThisThread(true);
   for (uint32_t i = 2; i < 500; ++i) {
     frame->frameIndex = i;
     plus->frameIndex = i;
     instance.InputFrame(*frame, nullptr);
     instance.InputFramePlus(*plus);
   }
-  testing_allocations::CountOnThisThread(false);
-  EXPECT_EQ(testing_allocations::Count(), before);
+  KSVodoRoviv::testing::CountAllocationsOnThisThread(false);
+  EXPECT_EQ(KSVodoRoviv::testing::AllocationCount(), before);
   EXPECT_FALSE(client.Receive(2000).empty());
   instance.Shutdown();
 }

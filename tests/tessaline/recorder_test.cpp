@@ -11,8 +11,8 @@
 #include <csignal>
 #endif
 
-#include "allocation_counter.h"
 #include "doc_client/kraw_reader.h"
+#include "support/allocation_control.h"
 #include "test_files.h"
 
 namespace KSVodoRoviv {
@@ -74,11 +74,11 @@ TEST(Recorder, FeedingAllocatesNothing) {
   const Tpose t;
   ASSERT_TRUE(recorder.StartRecording(0, folder.File("take").c_str(), t.body, t.right, t.left));
   const Blocks b(3);
-  const int before = testing_allocations::Count();
-  testing_allocations::CountOnThisThread(true);
+  const int before = KSVodoRoviv::testing::AllocationCount();
+  KSVodoRoviv::testing::CountAllocationsOnThisThread(true);
   for (int i = 0; i < 1000; ++i) recorder.TakeFrame(b.body, b.right, b.left, b.extra);
-  testing_allocations::CountOnThisThread(false);
-  EXPECT_EQ(testing_allocations::Count(), before);
+  KSVodoRoviv::testing::CountAllocationsOnThisThread(false);
+  EXPECT_EQ(KSVodoRoviv::testing::AllocationCount(), before);
   recorder.EndRecording();
 }
 
@@ -139,16 +139,16 @@ TEST(RecorderDeathTest, AFailedWriteWithoutMemoryEndsNoProcess) {
         DataRecordOn recorder;
         const Tpose t;
         if (!recorder.StartRecording(0, path.c_str(), t.body, t.right, t.left)) std::_Exit(2);
-        testing_allocations::FailOnOtherThreads(1 << 30);  // the recording thread's
+        KSVodoRoviv::testing::ArmAllocationFailures(0, 1 << 30, 0, true);  // the recording thread's
         for (uint32_t i = 0; i < 5; ++i) {
           const Blocks b(i);
           recorder.TakeFrame(b.body, b.right, b.left, b.extra);
         }
         recorder.EndRecording();
-        testing_allocations::StopFailing();
+        KSVodoRoviv::testing::DisarmAllocationFailures();
         std::_Exit(0);
       },
-      testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(0), "");
 }
 #endif
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "allocation_counter.h"
 #include "doc_client/live_protocol_client.h"
 #include "doc_client/loopback_socket.h"
 #include "platform/udp_socket.h"
+#include "support/allocation_control.h"
 #include "tessaline/packet_framing.h"
 #include "wait_until.h"
 
@@ -124,9 +124,9 @@ TEST_F(UdpServerTest, ThreadsThatRunOutOfMemoryEndNoProcess) {
   doc_client::LoopbackSocket first;
   ASSERT_TRUE(first.SendTo(port, doc_client::MakeSkeletonRequest(1)));
   ASSERT_FALSE(first.Receive(2000).empty());  // the receiver has its buffer
-  testing_allocations::FailOnOtherThreads(1);
+  KSVodoRoviv::testing::ArmAllocationFailures(0, 1, 0, true);
   ASSERT_TRUE(first.SendTo(port, doc_client::MakeConnect(3)));
-  ASSERT_TRUE(WaitUntil([] { return testing_allocations::FailuresPending() == 0; }));
+  ASSERT_TRUE(WaitUntil([] { return KSVodoRoviv::testing::AllocationFailuresPending() == 0; }));
   EXPECT_TRUE(server.IsRunning());
   EXPECT_EQ(server.SenderCount(), 0);
 
@@ -138,10 +138,10 @@ TEST_F(UdpServerTest, ThreadsThatRunOutOfMemoryEndNoProcess) {
   for (const Case c : {Case{0, sizeof(BroadcastFrame)}, Case{1, packet::kMaxPacketBytes}}) {
     server.SetBroadcastMode(c.mode);
     doc_client::LoopbackSocket client;
-    testing_allocations::FailOnOtherThreads(1, c.failingSize);
+    KSVodoRoviv::testing::ArmAllocationFailures(0, 1, c.failingSize, true);
     ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
     ASSERT_TRUE(WaitUntil([&] {
-      return testing_allocations::FailuresPending() == 0 && server.SenderCount() == 0;
+      return KSVodoRoviv::testing::AllocationFailuresPending() == 0 && server.SenderCount() == 0;
     })) << c.mode;
     ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
     ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; })) << c.mode;
@@ -157,7 +157,7 @@ TEST_F(UdpServerTest, ThreadsThatRunOutOfMemoryEndNoProcess) {
     ASSERT_TRUE(client.SendTo(port, doc_client::MakeDisconnect(false)));
     ASSERT_TRUE(WaitUntil([&] { return server.SenderCount() == 0; })) << c.mode;
   }
-  testing_allocations::StopFailing();
+  KSVodoRoviv::testing::DisarmAllocationFailures();
 }
 
 TEST_F(UdpServerTest, OversizedDatagramsAndFailedSendsDoNotStopTheServer) {
