@@ -1,6 +1,7 @@
 #include "export/fbx/model_rotation.h"
 
 #include <cstdlib>
+#include <unordered_map>
 
 #include "fbxio/scene_nodes.h"
 #include "fbxio/transform.h"
@@ -12,17 +13,19 @@ namespace {
 constexpr int kAxes = 3;
 constexpr double kCentimetresPerMetre = 100.0;
 constexpr int kPrePostOrder = static_cast<int>(fbx::FbxRotationOrder::XYZ);
+// The id of the Hips probe: no object of a scene has it, so no animation
+// reaches it.
+constexpr fbx::ObjectId kProbeId = -1;
 
 // The model axis (0..2) and sign of take axis k.
-int ModelAxis(const AxisCodes& axes, int k) { return std::abs(axes.codes[k]) - 1; }
-double Sign(const AxisCodes& axes, int k) { return axes.codes[k] < 0 ? -1.0 : 1.0; }
+int ModelAxis(const AxisCodes& axes, int k) { return std::abs(axes[k]) - 1; }
+double Sign(const AxisCodes& axes, int k) { return axes[k] < 0 ? -1.0 : 1.0; }
 
 // +1 when the codes keep handedness, -1 when they mirror.
 double Handedness(const AxisCodes& axes) {
-  // Sign of the permutation (0 1 2 -> a b c): +1 for the cyclic ones.
+  // The permutation (0 1 2 -> a b c) is even when b follows a cyclically.
   const int a = ModelAxis(axes, 0), b = ModelAxis(axes, 1);
-  const bool cyclic = (b - a + kAxes) % kAxes == 1;
-  double sign = cyclic ? 1.0 : -1.0;
+  double sign = (b - a + kAxes) % kAxes == 1 ? 1.0 : -1.0;
   for (int k = 0; k < kAxes; ++k) sign *= Sign(axes, k);
   return sign;
 }
@@ -41,17 +44,20 @@ Vec3 MapVector(const Vec3& take, const AxisCodes& axes, double scale) {
   return model;
 }
 
-}  // namespace
+bool IsHandRoot(int slot) { return slot == kRightHandFirstSlot || slot == kLeftHandFirstSlot; }
 
-AxisCodes UsableAxisCodes(std::span<const int, 3> codes) {
-  bool seen[kAxes] = {false, false, false};
-  for (const int code : codes) {
-    const int axis = std::abs(code) - 1;
-    if (axis < 0 || axis >= kAxes || seen[axis]) return kDefaultAxisCodes;
-    seen[axis] = true;
+// The nearest keyed node at or above `from`; -1 without one. The walk is
+// bounded so that a damaged tree cannot hold it.
+int NearestKeyed(const fbx::Scene& scene, const fbx::Object* from,
+                 const std::unordered_map<const fbx::Object*, int>& keyed) {
+  std::size_t steps = scene.objects().size() + 1;
+  for (const fbx::Object* a = from; a != nullptr && steps > 0; a = scene.Parent(*a), --steps) {
+    if (const auto it = keyed.find(a); it != keyed.end()) return it->second;
   }
-  return AxisCodes{{codes[0], codes[1], codes[2]}};
+  return -1;
 }
+
+}  // namespace
 
 Quat RemapAxes(const Quat& takeOrientation, const AxisCodes& axes) {
   const Vec3 v =
@@ -75,24 +81,92 @@ Vec3 TakePositionOf(const Vec3& modelCentimetres, const AxisCodes& axes) {
 
 NodeRotationParts RotationPartsOf(const fbx::Object& node) {
   NodeRotationParts parts;
-  // Order, pre- and post-rotation count only while the node's rotation is
-  // active; otherwise its angles turn in X, Y, Z order alone.
+  parts.fbxOrder = EffectiveRotationOrder(node);
   if (fbx::IntegerProperty(node, "RotationActive", 0) == 0) return parts;
-  parts.fbxOrder = static_cast<int>(fbx::IntegerProperty(node, "RotationOrder", 0));
-  parts.pre = fbx::EulerDegreesToMatrix(fbx::VectorProperty(node, "PreRotation"), kPrePostOrder);
-  parts.post = fbx::EulerDegreesToMatrix(fbx::VectorProperty(node, "PostRotation"), kPrePostOrder);
+  const auto fixed = [&node](std::string_view property) {
+    return fbx::QuatFromRotationMatrix(
+        fbx::EulerDegreesToMatrix(fbx::VectorProperty(node, property), kPrePostOrder));
+  };
+  parts.pre = fixed("PreRotation");
+  parts.post = fixed("PostRotation");
   return parts;
 }
 
 Vec3 LclRotationFor(const Quat& local, const NodeRotationParts& parts) {
-  const Mat3 lcl = Transposed(parts.pre) * QuaternionMatrix(local) * parts.post;
-  return fbx::MatrixToEulerDegrees(lcl, parts.fbxOrder);
+  const Quat lcl = Multiply(Multiply(Conjugate(parts.pre), local), parts.post);
+  return fbx::MatrixToEulerDegrees(QuaternionMatrix(Normalized(lcl)), parts.fbxOrder);
 }
 
-Quat LocalRotationOf(const Quat& parentGlobal, const Quat& global) {
-  if (IsZero(parentGlobal)) return global;
-  // Unit orientations: the conjugate is the inverse.
-  return Multiply(Conjugate(Normalized(parentGlobal)), global);
+ModelKeyPlan BuildModelKeyPlan(const UsedNodeContext& context, const fbx::Scene& scene) {
+  ModelKeyPlan plan;
+  plan.axes = ReaderAxisCodes(context);
+  std::unordered_map<const fbx::Object*, int> keyed;
+  for (int slot = 0; slot < kUsedSlotCount; ++slot) {
+    fbx::Object* node = context.usedNodes[slot];
+    if (node == nullptr || !context.ownNode[slot] || IsHandRoot(slot) || keyed.count(node) != 0) {
+      continue;
+    }
+    KeyedNode k;
+    k.node = node;
+    k.slot = slot;
+    k.initial = LoadXyzw(context.iniGlobalQuat[slot]);
+    k.parts = RotationPartsOf(*node);
+    keyed.emplace(node, static_cast<int>(plan.nodes.size()));
+    plan.nodes.push_back(k);
+  }
+
+  const fbx::AnimTime time = TimeZero(scene);
+  for (KeyedNode& k : plan.nodes) {
+    const fbx::Object* parent = scene.Parent(*k.node);
+    const Quat parentGlobal = parent != nullptr
+                                  ? fbx::RotationOf(fbx::GlobalTransform(scene, *parent, time))
+                                  : kIdentityQuat;
+    k.keyedAncestor = NearestKeyed(scene, parent, keyed);
+    k.parentOffset = k.keyedAncestor >= 0
+                         ? Multiply(Conjugate(plan.nodes[k.keyedAncestor].initial), parentGlobal)
+                         : parentGlobal;
+  }
+
+  fbx::Object* hips = context.usedNodes[Index(Joint::Hips)];
+  if (hips != nullptr && context.ownNode[Index(Joint::Hips)]) {
+    plan.hips = hips;
+    plan.rootParentInverse = fbx::Inverse(context.rootParentTransform);
+    plan.hipsProbe = *hips;
+    plan.hipsProbe.id = kProbeId;
+  }
+  return plan;
+}
+
+void ComputeLocalEulers(const ModelKeyPlan& plan, std::span<const Quat> slotOrientations,
+                        std::vector<Quat>& globals, std::vector<Vec3>& angles) {
+  const std::size_t n = plan.nodes.size();
+  globals.resize(n);
+  angles.resize(n);
+  // Every wanted global first: a node's parent may come later in slot order.
+  for (std::size_t i = 0; i < n; ++i) {
+    const KeyedNode& k = plan.nodes[i];
+    // A zero orientation marks none: the node keeps its initial orientation.
+    const Quat take = NormalizedOrIdentity(slotOrientations[k.slot]);
+    globals[i] = Multiply(RemapAxes(take, plan.axes), k.initial);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const KeyedNode& k = plan.nodes[i];
+    const Quat parent =
+        k.keyedAncestor >= 0 ? Multiply(globals[k.keyedAncestor], k.parentOffset) : k.parentOffset;
+    // Unit orientations: the conjugate is the inverse.
+    const Quat local = Multiply(Conjugate(Normalized(parent)), globals[i]);
+    angles[i] = LclRotationFor(local, k.parts);
+  }
+}
+
+Vec3 HipsTranslationFor(ModelKeyPlan& plan, const fbx::Scene& scene, const Vec3& takeRoot,
+                        const Vec3& hipsAngles) {
+  const Vec3 wanted = fbx::TransformPoint(plan.rootParentInverse, RemapAxes(takeRoot, plan.axes));
+  fbx::SetVectorProperty(plan.hipsProbe, "Lcl Translation", {});
+  fbx::SetVectorProperty(plan.hipsProbe, "Lcl Rotation", hipsAngles);
+  const Vec3 origin =
+      fbx::LocalTransform(scene, plan.hipsProbe, fbx::AnimTime::Unanimated()).translation;
+  return wanted - origin;
 }
 
 }  // namespace KSVodoRoviv
