@@ -2,6 +2,7 @@
 
 #include "export/bvh_export_state.h"
 #include "export/export_run_state.h"
+#include "export/fbx/fbx_model_export_state.h"
 #include "export/fbx/skeleton_fbx_export_state.h"
 #include "motiondata/motion_data_state.h"
 
@@ -15,6 +16,7 @@ struct LibraryState {
   ExportRunState csvExport;  // ExportCSV and ExportCSVTitle
   BvhExportState bvhExport;
   SkeletonFbxExportState skeletonFbxExport;
+  FbxModelExportState fbxModelExport;  // ExportFBXSkin, ExportFBXWithBS and the settings file
 };
 
 LibraryState& Library();

@@ -1,0 +1,119 @@
+// Exports of the model FBX writer, its progress and cancellation, and its settings file.
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "export/fbx/fbx_model_export_state.h"
+#include "export/fbx/model_fbx_export.h"
+#include "kinovar/export_guard.h"
+#include "kinovar/kinovar.h"
+#include "kinovar/library_state.h"
+#include "motiondata/motion_data_state.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+
+using namespace KSVodoRoviv;
+
+namespace {
+
+constexpr std::string_view kFbxExtension = ".fbx";
+constexpr char kModelSeparator = ';';
+
+std::string WithFbxExtension(std::string path) {
+  if (!EndsWithIgnoreCase(path, kFbxExtension)) path += kFbxExtension;
+  return path;
+}
+
+// The ';'-separated model list, one path per person in order, each with
+// ".fbx" where it lacks it.
+std::vector<std::string> SplitModelList(const std::string& list) {
+  std::vector<std::string> paths;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = list.find(kModelSeparator, start);
+    paths.push_back(WithFbxExtension(list.substr(start, end - start)));
+    if (end == std::string::npos) return paths;
+    start = end + 1;
+  }
+}
+
+// A call whose arguments cannot be used ends as a failed export, unless
+// another export of the kind runs.
+int Refuse(FbxModelExportState& state, std::string_view exportName, std::string_view reason) {
+  ExportClaim claim(state.run, /*report=*/true);
+  if (!claim.claimed()) return kModelFbxBusy;
+  platform::PrintError(exportName, reason);
+  state.run.Publish(ExportStage::Failed, 0.0f);
+  return kModelFbxNotWritten;
+}
+
+int RunModelExport(const char* exportName, const char* outPath, const MotionData* persons,
+                   const std::vector<std::string>& modelPaths, int count, int writerFormat) {
+  FbxModelExportState& state = Library().fbxModelExport;
+  const std::size_t personCount = static_cast<std::size_t>(std::max(0, count));
+  std::string reason;
+  const int code = WriteMotionToModelFbx(WithFbxExtension(platform::Utf8ToFbxPath(outPath)),
+                                         std::span(persons, personCount), modelPaths, writerFormat,
+                                         state, &reason);
+  if (code != kModelFbxFinished && code != kModelFbxBusy && code != kModelFbxCancelled) {
+    platform::PrintError(exportName, reason);
+  }
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+KINOVAR_API int ExportFBXSkin(const char* outPath, MotionData* persons, const char* modelPaths,
+                              int* count, int writerFormat) {
+  constexpr const char* kName = "ExportFBXSkin";
+  FbxModelExportState& state = Library().fbxModelExport;
+  return GuardedCall(kName, static_cast<int>(kModelFbxNotWritten), [&] {
+    if (outPath == nullptr) return Refuse(state, kName, "output path is null");
+    if (count == nullptr) return Refuse(state, kName, "person count is null");
+    if (persons == nullptr && *count > 0) return Refuse(state, kName, "persons are null");
+    if (modelPaths == nullptr && *count > 0) return Refuse(state, kName, "model list is null");
+    const std::vector<std::string> models =
+        modelPaths != nullptr ? SplitModelList(platform::Utf8ToFbxPath(modelPaths))
+                              : std::vector<std::string>{};
+    return RunModelExport(kName, outPath, persons, models, *count, writerFormat);
+  });
+}
+
+KINOVAR_API bool ExportFBXWithBS(const char* modelPath, MotionData* md, const char* outPath) {
+  constexpr const char* kName = "ExportFBXWithBS";
+  FbxModelExportState& state = Library().fbxModelExport;
+  return GuardedCall(kName, false, [&] {
+    constexpr int kOnePerson = 1;
+    constexpr int kBinaryWriter = 0;
+    if (modelPath == nullptr || md == nullptr || outPath == nullptr) {
+      Refuse(state, kName, "a path or the record is null");
+      return false;
+    }
+    const std::vector<std::string> models = {WithFbxExtension(platform::Utf8ToFbxPath(modelPath))};
+    return RunModelExport(kName, outPath, md, models, kOnePerson, kBinaryWriter) ==
+           kModelFbxFinished;
+  });
+}
+
+KINOVAR_API void CancelExportFBXSkin(void) { Library().fbxModelExport.run.Cancel(); }
+
+KINOVAR_API void CancelExportFBXWithBS(void) { CancelExportFBXSkin(); }
+
+KINOVAR_API void GetExportProgressFBXSkin(ExportProgress* out) {
+  if (out != nullptr) *out = Library().fbxModelExport.run.Report();
+}
+
+KINOVAR_API void GetExportProgressFBXWithBS(ExportProgress* out) { GetExportProgressFBXSkin(out); }
+
+KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path) {
+  return GuardedCall("LoadWriteMotionSettingsJsonWithBS", false, [&] {
+    return LoadWriteMotionSettings(Library().fbxModelExport, platform::Utf8ToLocalPath(path));
+  });
+}
+
+}  // extern "C"
