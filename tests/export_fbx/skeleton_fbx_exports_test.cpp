@@ -141,12 +141,13 @@ TEST(SkeletonFbxExports, UnusableArgumentsAndUnwritableFilesFailWithALine) {
 }
 
 // Files for tests/readers/fbx_skeleton_readers.sh, written into the folder
-// that KINOSDK_READER_SAMPLES names: NAME.fbx in both forms, with NAME.joints
-// beside it, one line per joint and checked frame: the frame of the file's
-// time line, the joint's name and where the take puts it, in centimetres in
-// the file's axes.
+// that KINOSDK_READER_SAMPLES names: NAME_binary.fbx and NAME_ascii.fbx, with
+// NAME.joints beside them: a line "frames N", then one line per joint and
+// checked frame: the frame of the file's time line, the joint's name and
+// where the take puts it, in centimetres in the file's axes.
 void WriteJoints(const std::string& path, const MotionData& md, int step) {
   std::ofstream out(path);
+  out << "frames " << md.frameCount << '\n';
   const HandNameTable hands[2] = {DefaultHandJointNames(HandSide::Right),
                                   DefaultHandJointNames(HandSide::Left)};
   out.precision(9);
