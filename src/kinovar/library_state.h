@@ -2,6 +2,7 @@
 
 #include "export/bvh_export_state.h"
 #include "export/export_run_state.h"
+#include "export/fbx/fbx_import_state.h"
 #include "export/fbx/fbx_model_export_state.h"
 #include "export/fbx/skeleton_fbx_export_state.h"
 #include "motiondata/motion_data_state.h"
@@ -17,6 +18,7 @@ struct LibraryState {
   BvhExportState bvhExport;
   SkeletonFbxExportState skeletonFbxExport;
   FbxModelExportState fbxModelExport;  // ExportFBXSkin, ExportFBXWithBS and the settings file
+  FbxImportState fbxImport;            // the FBX listing and extraction calls
 };
 
 LibraryState& Library();

@@ -29,43 +29,48 @@ inline fbx::Object& AddNode(fbx::Scene& scene, fbx::Object& parent, std::string_
 }
 
 struct RigOptions {
-  std::string prefix;    // before every joint name, e.g. "mixamorig:"
-  int spineCount = 3;    // Spine, Spine1, ... below the hips
-  bool fingers = true;   // five fingers of four joints on each hand
-  bool toeEnds = false;  // "_End" nodes below toes and head
+  std::string prefix;        // before every joint name, e.g. "mixamorig:"
+  int spineCount = 3;        // Spine, Spine1, ... below the hips
+  bool fingers = true;       // five fingers of four joints on each hand
+  bool toeEnds = false;      // "_End" nodes below toes and head
+  double lengthScale = 1.0;  // every joint offset is multiplied by it
 };
 
 // A humanoid below `top`; returns the hips node. Joint names follow a common
 // tool's scheme (LeftUpLeg, LeftLeg, LeftForeArm, LeftHandIndex1 ...).
 inline fbx::Object& AddHumanoid(fbx::Scene& scene, fbx::Object& top, const RigOptions& o = {}) {
   const auto n = [&](std::string_view name) { return o.prefix + std::string(name); };
-  fbx::Object& hips = AddNode(scene, top, n("Hips"), {0.0, 100.0, 0.0});
+  const auto add = [&](fbx::Scene& sc, fbx::Object& parent, const std::string& name,
+                       const Vec3& offset) -> fbx::Object& {
+    return AddNode(sc, parent, name, offset * o.lengthScale);
+  };
+  fbx::Object& hips = add(scene, top, n("Hips"), {0.0, 100.0, 0.0});
   struct SideInfo {
     std::string_view side;
     double x;  // the side's direction along x: the right side is -x
   };
   for (const SideInfo s : {SideInfo{"Left", 1.0}, SideInfo{"Right", -1.0}}) {
     const std::string side(s.side);
-    fbx::Object& up = AddNode(scene, hips, n(side + "UpLeg"), {10.0 * s.x, -5.0, 0.0});
-    fbx::Object& leg = AddNode(scene, up, n(side + "Leg"), {0.0, -45.0, 0.0});
-    fbx::Object& foot = AddNode(scene, leg, n(side + "Foot"), {0.0, -42.0, 0.0});
-    fbx::Object& toe = AddNode(scene, foot, n(side + "ToeBase"), {0.0, -6.0, 12.0});
-    if (o.toeEnds) AddNode(scene, toe, n(side + "Toe_End"), {0.0, 0.0, 5.0});
+    fbx::Object& up = add(scene, hips, n(side + "UpLeg"), {10.0 * s.x, -5.0, 0.0});
+    fbx::Object& leg = add(scene, up, n(side + "Leg"), {0.0, -45.0, 0.0});
+    fbx::Object& foot = add(scene, leg, n(side + "Foot"), {0.0, -42.0, 0.0});
+    fbx::Object& toe = add(scene, foot, n(side + "ToeBase"), {0.0, -6.0, 12.0});
+    if (o.toeEnds) add(scene, toe, n(side + "Toe_End"), {0.0, 0.0, 5.0});
   }
   fbx::Object* chest = &hips;
   for (int i = 0; i < o.spineCount; ++i) {
     const std::string name = i == 0 ? "Spine" : "Spine" + std::to_string(i);
-    chest = &AddNode(scene, *chest, n(name), {0.0, 10.0, 0.0});
+    chest = &add(scene, *chest, n(name), {0.0, 10.0, 0.0});
   }
-  fbx::Object& neck = AddNode(scene, *chest, n("Neck"), {0.0, 15.0, 0.0});
-  fbx::Object& head = AddNode(scene, neck, n("Head"), {0.0, 10.0, 0.0});
-  if (o.toeEnds) AddNode(scene, head, n("HeadTop_End"), {0.0, 18.0, 0.0});
+  fbx::Object& neck = add(scene, *chest, n("Neck"), {0.0, 15.0, 0.0});
+  fbx::Object& head = add(scene, neck, n("Head"), {0.0, 10.0, 0.0});
+  if (o.toeEnds) add(scene, head, n("HeadTop_End"), {0.0, 18.0, 0.0});
   for (const SideInfo s : {SideInfo{"Left", 1.0}, SideInfo{"Right", -1.0}}) {
     const std::string side(s.side);
-    fbx::Object& shoulder = AddNode(scene, *chest, n(side + "Shoulder"), {5.0 * s.x, 10.0, 0.0});
-    fbx::Object& arm = AddNode(scene, shoulder, n(side + "Arm"), {12.0 * s.x, 0.0, 0.0});
-    fbx::Object& fore = AddNode(scene, arm, n(side + "ForeArm"), {26.0 * s.x, 0.0, 0.0});
-    fbx::Object& hand = AddNode(scene, fore, n(side + "Hand"), {24.0 * s.x, 0.0, 0.0});
+    fbx::Object& shoulder = add(scene, *chest, n(side + "Shoulder"), {5.0 * s.x, 10.0, 0.0});
+    fbx::Object& arm = add(scene, shoulder, n(side + "Arm"), {12.0 * s.x, 0.0, 0.0});
+    fbx::Object& fore = add(scene, arm, n(side + "ForeArm"), {26.0 * s.x, 0.0, 0.0});
+    fbx::Object& hand = add(scene, fore, n(side + "Hand"), {24.0 * s.x, 0.0, 0.0});
     if (!o.fingers) continue;
     const std::string_view fingers[] = {"Thumb", "Index", "Middle", "Ring", "Pinky"};
     for (int f = 0; f < 5; ++f) {
@@ -73,8 +78,8 @@ inline fbx::Object& AddHumanoid(fbx::Scene& scene, fbx::Object& top, const RigOp
       for (int k = 1; k <= 4; ++k) {
         const Vec3 offset =
             k == 1 ? Vec3{4.0 * s.x, 0.0, 3.0 - 1.5 * f} : Vec3{2.5 * s.x, 0.0, 0.0};
-        joint = &AddNode(scene, *joint,
-                         n(side + "Hand" + std::string(fingers[f]) + std::to_string(k)), offset);
+        joint = &add(scene, *joint, n(side + "Hand" + std::string(fingers[f]) + std::to_string(k)),
+                     offset);
       }
     }
   }

@@ -154,7 +154,8 @@ UsedNodeContext::UsedNodeContext()
     : bodyNodesName(DefaultBodyJointNames()),
       rightFingerNodesName(DefaultHandJointNames(HandSide::Right)),
       leftFingerNodesName(DefaultHandJointNames(HandSide::Left)),
-      faceBlendShapeChannelsName(DefaultFaceChannelNames()) {
+      faceBlendShapeChannelsName(DefaultFaceChannelNames()),
+      fallbackAxisCodes(kDefaultAxisCodes) {
   ResetPose(*this);
 }
 
@@ -243,6 +244,21 @@ void CollectFaceChannels(UsedNodeContext& context, const fbx::Object& meshNode) 
   if (!found.links.empty()) context.faceLinks.push_back(std::move(found));
 }
 
+fbx::Object* FaceChannelObject(const fbx::Scene& scene,
+                               const std::vector<fbx::Object*>& blendShapes,
+                               const FaceChannelLink& link) {
+  if (link.blendShapeIndex < 0 ||
+      static_cast<std::size_t>(link.blendShapeIndex) >= blendShapes.size()) {
+    return nullptr;
+  }
+  const std::vector<fbx::Object*> channels =
+      fbx::ChannelsOf(scene, *blendShapes[link.blendShapeIndex]);
+  if (link.channelIndex < 0 || static_cast<std::size_t>(link.channelIndex) >= channels.size()) {
+    return nullptr;
+  }
+  return channels[link.channelIndex];
+}
+
 void ComputeLocalJointQuat(const fbx::Scene& scene, const fbx::Object& node,
                            const fbx::AnimTime& time, double out[4]) {
   const Quat own = fbx::QuatFromRotationMatrix(fbx::EulerDegreesToMatrix(
@@ -292,7 +308,7 @@ void DetectModelAxes(UsedNodeContext& context) {
     }
   }
   if (!NamesThreeAxes(std::span<const int, 3>(codes, 3))) {
-    for (int i = 0; i < 3; ++i) codes[i] = kDefaultAxisCodes[i];
+    for (int i = 0; i < 3; ++i) codes[i] = context.fallbackAxisCodes[i];
   }
 }
 
@@ -318,7 +334,7 @@ AxisCodes ReaderAxisCodes(const UsedNodeContext& context) {
   const std::span<const int, 3> codes(context.axisCodes, 3);
   if (!context.nodesReady || context.usedNodes[Index(Joint::Hips)] == nullptr ||
       !NamesThreeAxes(codes)) {
-    return kDefaultAxisCodes;
+    return context.fallbackAxisCodes;
   }
   return {codes[0], codes[1], codes[2]};
 }

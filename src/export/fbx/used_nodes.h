@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fbxio/affine.h"
@@ -40,11 +41,29 @@ struct FaceChannelLink {
   int channelIndex = 0;
 };
 
+// The animated weight property of a blend-shape channel.
+inline constexpr std::string_view kChannelWeightProperty = "DeformPercent";
+
+// The channel object of a link among the geometry's blend shapes
+// (BlendShapesOf), or null when the link names none of them.
+fbx::Object* FaceChannelObject(const fbx::Scene& scene,
+                               const std::vector<fbx::Object*>& blendShapes,
+                               const FaceChannelLink& link);
+
 // The face links of one mesh, by its geometry.
 struct FaceGeometryLinks {
   fbx::Object* geometry = nullptr;
   std::vector<FaceChannelLink> links;
 };
+
+// Which model axis carries each system axis: codes[k] = +-1, +-2 or +-3 says
+// that system axis k (0 x, 1 y, 2 z) is model axis |codes[k]| (1 x, 2 y,
+// 3 z), reversed when negative.
+using AxisCodes = std::array<int, 3>;
+
+// A y-up model facing +z: system x is model -x, system y model z, system z
+// model y; the fallback of a new context.
+inline constexpr AxisCodes kDefaultAxisCodes = {-1, 3, 2};
 
 // Quaternions here are (x, y, z, w), as FBX tools hold them; positions are in
 // the scene's own axes and units.
@@ -92,17 +111,11 @@ struct UsedNodeContext {
   // (the model's right), y (forward) and z (up). Three different axes after
   // every discovery (the default ones where the pose does not tell).
   int axisCodes[3] = {0, 0, 0};
+  // What axisCodes become where the pose does not tell them, and what
+  // readers use without a discovery that found the Hips.
+  AxisCodes fallbackAxisCodes;
   fbx::Scene* scene = nullptr;
 };
-
-// Which model axis carries each system axis: codes[k] = +-1, +-2 or +-3 says
-// that system axis k (0 x, 1 y, 2 z) is model axis |codes[k]| (1 x, 2 y,
-// 3 z), reversed when negative.
-using AxisCodes = std::array<int, 3>;
-
-// A y-up model facing +z: system x is model -x, system y model z, system z
-// model y. Readers use it without a discovery that found the Hips.
-inline constexpr AxisCodes kDefaultAxisCodes = {-1, 3, 2};
 
 // Whether the codes name three different axes.
 bool NamesThreeAxes(std::span<const int, 3> codes);
@@ -137,7 +150,7 @@ void ComputeLocalJointQuat(const fbx::Scene& scene, const fbx::Object& node,
 bool ComputeInitialPose(UsedNodeContext& context, const fbx::AnimTime& time);
 
 // axisCodes from the initial positions; codes that do not name three
-// different axes become kDefaultAxisCodes.
+// different axes become the context's fallback.
 void DetectModelAxes(UsedNodeContext& context);
 
 // Copies the initial positions and orientations (x, y, z, w) of the body and
@@ -149,7 +162,7 @@ bool DumpInitialPose(const UsedNodeContext& context, double body[kBodyJointCount
                      double leftHandQuat[kHandJointCount][4]);
 
 // The axis codes a reader should use: the context's after a discovery that
-// found the Hips, else the default ones.
+// found the Hips, else its fallback.
 AxisCodes ReaderAxisCodes(const UsedNodeContext& context);
 
 // (x, y, z, w) quaternions of the context to and from the system's (w, x, y, z).

@@ -1,0 +1,337 @@
+#include "export/fbx/motion_extraction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fbxio/animation.h"
+#include "fbxio/fbx_time.h"
+#include "fbxio/scene_nodes.h"
+#include "fbxio/scene_settings.h"
+#include "fbxio/transform.h"
+#include "motiondata/records.h"
+
+namespace KSVodoRoviv {
+
+namespace {
+
+constexpr float kFractionCap = 0.99f;
+constexpr float kTimingFraction = 0.01f;
+constexpr double kMetres = 100.0;  // centimetres per unit of the converted scene
+constexpr auto kBusyWait = std::chrono::milliseconds(1000);
+
+constexpr std::array<HandSide, 2> kSides = {HandSide::Right, HandSide::Left};
+
+// Positions and turns of the converted scene in the system's axes.
+class SystemAxes {
+ public:
+  explicit SystemAxes(const AxisCodes& codes) {
+    for (int k = 0; k < 3; ++k) {
+      axis_[k] = std::abs(codes[k]) - 1;
+      sign_[k] = codes[k] < 0 ? -1.0 : 1.0;
+    }
+    // The determinant of the signed permutation: a mirror turns a rotation's
+    // axis the other way.
+    const bool cyclic = (axis_[1] - axis_[0] + 3) % 3 == 1;
+    handedness_ = (cyclic ? 1.0 : -1.0) * sign_[0] * sign_[1] * sign_[2];
+  }
+
+  Vec3 Position(const Vec3& scene) const { return Map(scene, 1.0); }
+
+  Quat Rotation(const Quat& scene) const {
+    const Vec3 v = Map({scene.x, scene.y, scene.z}, handedness_);
+    return {scene.w, v.x, v.y, v.z};
+  }
+
+ private:
+  Vec3 Map(const Vec3& v, double scale) const {
+    const double in[3] = {v.x, v.y, v.z};
+    return {scale * sign_[0] * in[axis_[0]], scale * sign_[1] * in[axis_[1]],
+            scale * sign_[2] * in[axis_[2]]};
+  }
+
+  int axis_[3] = {0, 1, 2};
+  double sign_[3] = {1.0, 1.0, 1.0};
+  double handedness_ = 1.0;
+};
+
+// A file may hold values whose products overflow; nothing non-finite reaches a record.
+Vec3 FiniteOrZero(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Vec3{};
+}
+Quat FiniteOrIdentity(const Quat& q) {
+  return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)
+             ? q
+             : kIdentityQuat;
+}
+
+// Z up and metres, as every reading of the scene afterwards sees it.
+void ConvertScene(fbx::Scene& scene) {
+  fbx::ConvertAxes(scene, fbx::kZUpRightHanded);
+  fbx::ConvertUnits(scene, kMetres);
+}
+
+// The four frame arrays of one record, released unless handed over.
+class NewFrameArrays {
+ public:
+  explicit NewFrameArrays(std::ptrdiff_t frames)
+      : body_(AllocateFrames<BodyFrame>(frames)),
+        right_(AllocateFrames<HandFrame>(frames)),
+        left_(AllocateFrames<HandFrame>(frames)),
+        face_(AllocateFrames<FaceFrame>(frames)) {
+    if (body_ == nullptr || right_ == nullptr || left_ == nullptr || face_ == nullptr) {
+      Release();
+      throw std::bad_alloc();
+    }
+  }
+  NewFrameArrays(const NewFrameArrays&) = delete;
+  NewFrameArrays& operator=(const NewFrameArrays&) = delete;
+  ~NewFrameArrays() { Release(); }
+
+  // The arrays the record held before stay the caller's.
+  void HandTo(MotionData& record) {
+    record.body = std::exchange(body_, nullptr);
+    record.rightHand = std::exchange(right_, nullptr);
+    record.leftHand = std::exchange(left_, nullptr);
+    record.face = std::exchange(face_, nullptr);
+  }
+
+ private:
+  void Release() {
+    ReleaseFrames(body_);
+    ReleaseFrames(right_);
+    ReleaseFrames(left_);
+    ReleaseFrames(face_);
+    body_ = nullptr;
+    right_ = left_ = nullptr;
+    face_ = nullptr;
+  }
+
+  BodyFrame* body_;
+  HandFrame* right_;
+  HandFrame* left_;
+  FaceFrame* face_;
+};
+
+// Progress over all models: one step after a model's rest pose and one per
+// frame, kept below 1.0 until the end.
+class ExtractionProgress {
+ public:
+  ExtractionProgress(ExportRunState& run, std::int64_t frames, std::size_t models)
+      : run_(run), total_(static_cast<double>(models) * static_cast<double>(frames + 1)) {}
+
+  void Step() {
+    ++steps_;
+    run_.PublishFraction(
+        std::min(kFractionCap, static_cast<float>(kFractionCap * steps_ / total_)));
+  }
+
+ private:
+  ExportRunState& run_;
+  double total_;
+  double steps_ = 0.0;
+};
+
+// What one model's frames are read from: each distinct node once, the slots
+// that take it, and the face channels' curves.
+struct ModelReading {
+  std::vector<const fbx::Object*> nodes;
+  std::array<int, kUsedSlotCount> nodeOfSlot{};  // index into nodes, -1 for none
+  std::vector<Quat> restInverse;                 // per node
+  struct FaceCurve {
+    int channel;
+    const fbx::Object* curve;
+  };
+  std::vector<FaceCurve> faceCurves;
+  int hips = -1;
+};
+
+const fbx::Object* FirstLayer(const fbx::Scene& scene, const fbx::Object* stack) {
+  if (stack == nullptr) return nullptr;
+  const std::vector<fbx::Object*> layers = fbx::Layers(scene, *stack);
+  return layers.empty() ? nullptr : layers.front();
+}
+
+ModelReading PrepareReading(const FbxImportState& state) {
+  const fbx::Scene& scene = *state.scene;
+  const UsedNodeContext& context = state.nodes;
+  ModelReading reading;
+  reading.nodeOfSlot.fill(-1);
+  for (int slot = 0; slot < kUsedSlotCount; ++slot) {
+    const fbx::Object* node = context.usedNodes[slot];
+    if (node == nullptr) continue;
+    const auto known = std::find(reading.nodes.begin(), reading.nodes.end(), node);
+    reading.nodeOfSlot[slot] = static_cast<int>(known - reading.nodes.begin());
+    if (known != reading.nodes.end()) continue;
+    reading.nodes.push_back(node);
+    const Quat rest =
+        fbx::RotationOf(fbx::GlobalTransform(scene, *node, fbx::AnimTime::Unanimated()));
+    reading.restInverse.push_back(Conjugate(rest));
+  }
+  reading.hips = reading.nodeOfSlot[Index(Joint::Hips)];
+  if (const fbx::Object* layer = FirstLayer(scene, state.currentStack)) {
+    for (const FaceGeometryLinks& mesh : context.faceLinks) {
+      const std::vector<fbx::Object*> shapes = fbx::BlendShapesOf(scene, *mesh.geometry);
+      for (const FaceChannelLink& link : mesh.links) {
+        const fbx::Object* channel = FaceChannelObject(scene, shapes, link);
+        const fbx::Object* curve =
+            channel != nullptr ? fbx::FindCurve(scene, *channel, kChannelWeightProperty, "", *layer)
+                               : nullptr;
+        if (curve != nullptr) reading.faceCurves.push_back({link.channel, curve});
+      }
+    }
+  }
+  return reading;
+}
+
+void StoreFrame(const FbxImportState& state, const ModelReading& reading, const SystemAxes& axes,
+                const fbx::AnimTime& time, std::vector<fbx::Affine>& globals, MotionData& record,
+                std::ptrdiff_t k) {
+  const fbx::Scene& scene = *state.scene;
+  globals.resize(reading.nodes.size());
+  for (std::size_t n = 0; n < reading.nodes.size(); ++n) {
+    globals[n] = fbx::GlobalTransform(scene, *reading.nodes[n], time);
+  }
+  const auto turn = [&](int slot) {
+    const int n = reading.nodeOfSlot[slot];
+    if (n < 0) return kIdentityQuat;
+    const Quat relative = Multiply(fbx::RotationOf(globals[n]), reading.restInverse[n]);
+    return FiniteOrIdentity(axes.Rotation(relative));
+  };
+  BodyFrame& body = record.body[k];
+  if (reading.hips >= 0) {
+    StoreVec3(FiniteOrZero(axes.Position(globals[reading.hips].translation)),
+              body.jointPos[Index(Joint::Hips)]);
+  }
+  for (int s = 0; s < kBodyJointCount; ++s) StoreQuat(turn(s), body.segmentQuat[s]);
+  for (const HandSide side : kSides) {
+    HandFrame& hand = (side == HandSide::Right ? record.rightHand : record.leftHand)[k];
+    for (int j = 0; j < kHandJointCount; ++j) {
+      StoreQuat(turn(HandFirstSlot(side) + j), hand.jointQuat[j]);
+    }
+  }
+  FaceFrame& face = record.face[k];
+  for (const ModelReading::FaceCurve& f : reading.faceCurves) {
+    // Curves hold single-precision values; the weight is the curve's value as it stands.
+    const float value = static_cast<float>(fbx::EvaluateCurve(fbx::KeysOf(*f.curve), time.ticks));
+    face.weights[f.channel] = std::isfinite(value) ? static_cast<double>(value) : 0.0;
+  }
+}
+
+// One model into one record; kImportCancelled when the run flag is found
+// clear before a frame (the record keeps the frames done so far).
+int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& timing,
+                 std::int64_t frames, ExtractionProgress& progress, MotionData& record) {
+  GetUsedNodes(state.nodes, *state.scene, model, fbx::AnimTime::Unanimated());
+  NewFrameArrays arrays(static_cast<std::ptrdiff_t>(frames));
+  InitialPoseToMotionData(state, record);
+  record.frequency = timing.rate;
+  record.frameCount = static_cast<std::int32_t>(frames);
+  arrays.HandTo(record);
+
+  const ModelReading reading = PrepareReading(state);
+  const SystemAxes axes(ReaderAxisCodes(state.nodes));
+  progress.Step();
+  std::vector<fbx::Affine> globals;
+  for (std::int64_t k = 0; k < frames; ++k) {
+    if (!state.run.Running()) return kImportCancelled;
+    const double frame = static_cast<double>(timing.start + k);
+    const fbx::AnimTime time{state.currentStack, fbx::FrameToTicks(frame, timing.framesPerSecond),
+                             true};
+    StoreFrame(state, reading, axes, time, globals, record, static_cast<std::ptrdiff_t>(k));
+    progress.Step();
+  }
+  return kImportDone;
+}
+
+// Converts every listed model and publishes the finish.
+int ConvertModels(FbxImportState& state, MotionData* records, const StackTiming& timing) {
+  const std::int64_t frames = std::max<std::int64_t>(1, timing.end - timing.start + 1);
+  const std::size_t models = state.models.size();
+  if (frames * static_cast<std::int64_t>(std::max<std::size_t>(1, models)) > kMaxExtractedFrames) {
+    return kImportNoFrames;
+  }
+  state.run.Publish(ExportStage::Working, state.run.Peek().fraction);
+  ExtractionProgress progress(state.run, frames, models);
+  const std::span<MotionData> out(records, models);
+  for (std::size_t m = 0; m < models; ++m) {
+    const int code = ConvertModel(state, state.models[m], timing, frames, progress, out[m]);
+    if (code != kImportDone) return code;
+  }
+  state.run.Publish(ExportStage::Finished, 1.0f);
+  return kImportDone;
+}
+
+}  // namespace
+
+void InitialPoseToMotionData(FbxImportState& state, MotionData& record) {
+  double body[kBodyJointCount][3] = {}, right[kHandJointCount][3] = {},
+         left[kHandJointCount][3] = {};
+  double bodyQuat[kBodyJointCount][4], rightQuat[kHandJointCount][4], leftQuat[kHandJointCount][4];
+  DumpInitialPose(state.nodes, body, right, left, bodyQuat, rightQuat, leftQuat);
+  // Hips that only the animation places stand, in the unanimated pose, at
+  // their parent's origin: the skeleton moves to where they are at time 0.
+  Vec3 shift;
+  const fbx::Object* hips = state.nodes.usedNodes[Index(Joint::Hips)];
+  if (hips != nullptr && state.scene != nullptr) {
+    const Vec3 own = fbx::VectorProperty(*hips, "Lcl Translation");
+    if (own.x == 0.0 && own.y == 0.0 && own.z == 0.0) {
+      const fbx::AnimTime timeZero{state.currentStack, 0, true};
+      shift = fbx::GlobalTransform(*state.scene, *hips, timeZero).translation -
+              fbx::GlobalTransform(*state.scene, *hips, fbx::AnimTime::Unanimated()).translation;
+    }
+  }
+  const SystemAxes axes(ReaderAxisCodes(state.nodes));
+  const auto place = [&](const double scene[3], double out[3], double kept[3]) {
+    const Vec3 p = FiniteOrZero(axes.Position(LoadVec3(scene) + shift));
+    StoreVec3(p, out);
+    StoreVec3(p, kept);
+  };
+  for (int s = 0; s < kBodyJointCount; ++s) {
+    place(body[s], record.bodyRefPos[s], state.referencePositions[s]);
+  }
+  for (int j = 0; j < kHandJointCount; ++j) {
+    place(right[j], record.rightHandRefPos[j], state.referencePositions[kRightHandFirstSlot + j]);
+    place(left[j], record.leftHandRefPos[j], state.referencePositions[kLeftHandFirstSlot + j]);
+  }
+}
+
+int ExtractFbxMotion(FbxImportState& state, MotionData* records) {
+  ExportRunState& run = state.run;
+  if (run.Running()) std::this_thread::sleep_for(kBusyWait);
+  ExportClaim claim(run, /*report=*/false);
+  if (!claim.claimed()) return kImportBusy;
+  return RunClaimedImport(run, [&]() -> int {
+    run.Publish(ExportStage::Preparing, 0.0f);
+    if (state.scene == nullptr || state.currentStack == nullptr) return kImportNoStack;
+    ConvertScene(*state.scene);
+    return ConvertModels(state, records, ReadStackTiming(state));
+  });
+}
+
+int ExtractFbxMotionOfModel(FbxImportState& state, MotionData* records) {
+  ExportRunState& run = state.run;
+  ExportClaim claim(run, /*report=*/true);
+  if (!claim.claimed()) return kImportBusy;
+  return RunClaimedImport(run, [&]() -> int {
+    run.Publish(ExportStage::Preparing, 0.0f);
+    if (state.scene == nullptr) return kImportNoStack;
+    const std::vector<fbx::Object*> stacks = fbx::Stacks(*state.scene);
+    if (stacks.empty()) return kImportNoStack;
+    if (stacks.size() > 1) return kImportSeveralStacks;
+    state.currentStack = stacks.front();
+    fbx::SetCurrentStack(*state.scene, state.currentStack);
+    run.PublishFraction(kTimingFraction);
+    const StackTiming timing = ReadStackTiming(state);
+    if (timing.end - timing.start < 1) return kImportNoFrames;
+    ConvertScene(*state.scene);
+    return ConvertModels(state, records, timing);
+  });
+}
+
+}  // namespace KSVodoRoviv

@@ -1,0 +1,121 @@
+// Exports of the FBX import: listing a file, choosing a stack, extracting
+// its motion, and the extraction's progress and cancellation.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "export/fbx/fbx_import_state.h"
+#include "export/fbx/motion_extraction.h"
+#include "kinovar/export_guard.h"
+#include "kinovar/kinovar.h"
+#include "kinovar/library_state.h"
+#include "motiondata/motion_data_state.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+
+using namespace KSVodoRoviv;
+
+namespace {
+
+constexpr std::string_view kFbxExtension = ".fbx";
+
+std::string FbxFilePath(const char* utf8) {
+  std::string path = platform::Utf8ToFbxPath(utf8);
+  if (!EndsWithIgnoreCase(path, kFbxExtension)) path += kFbxExtension;
+  return path;
+}
+
+// A call whose arguments cannot be used fails like the operation it stands
+// for, unless another import operation runs; the loaded file stays.
+int Refuse(FbxImportState& state, std::string_view exportName, std::string_view reason, bool report,
+           int code) {
+  ExportClaim claim(state.run, report);
+  if (!claim.claimed()) return kImportBusy;
+  platform::PrintError(exportName, reason);
+  state.run.Publish(ExportStage::Failed, 0.0f);
+  return code;
+}
+
+}  // namespace
+
+extern "C" {
+
+KINOVAR_API bool GetMotionInfoFBX(const char* path, char** stackNames, uint32_t* stackNamesLength,
+                                  int* stackCount, char** modelNames, uint32_t* modelNamesLength,
+                                  uint32_t* modelCount) {
+  constexpr const char* kName = "GetMotionInfoFBX";
+  FbxImportState& state = Library().fbxImport;
+  return GuardedCall(kName, false, [&] {
+    if (path == nullptr) {
+      return Refuse(state, kName, "path is null", false, kImportNotLoaded) == kImportDone;
+    }
+    if (stackNames == nullptr || stackNamesLength == nullptr || stackCount == nullptr ||
+        modelNames == nullptr || modelNamesLength == nullptr || modelCount == nullptr) {
+      return Refuse(state, kName, "an output is null", false, kImportNotLoaded) == kImportDone;
+    }
+    return ReadFbxMotionInfo(state, FbxFilePath(path), stackNames, stackNamesLength, stackCount,
+                             modelNames, modelNamesLength, modelCount) == kImportDone;
+  });
+}
+
+KINOVAR_API void SelectMotionFBX(const char* stackName, const char* modelName) {
+  constexpr const char* kName = "SelectMotionFBX";
+  FbxImportState& state = Library().fbxImport;
+  GuardedCall(kName, [&] {
+    if (stackName == nullptr || modelName == nullptr) {
+      platform::PrintError(kName, "a name is null");
+      return;
+    }
+    // The lists belong to the operation that runs; its progress stays as it is.
+    if (state.run.Running()) {
+      platform::PrintError(kName, "an import operation is running");
+      return;
+    }
+    ExportClaim claim(state.run, /*report=*/false);
+    if (!claim.claimed()) {
+      platform::PrintError(kName, "an import operation is running");
+      return;
+    }
+    SelectFbxMotion(state, platform::Utf8ToFbxPath(stackName), platform::Utf8ToFbxPath(modelName));
+  });
+}
+
+KINOVAR_API bool ExtractMotionFBXToMD(MotionData* out) {
+  constexpr const char* kName = "ExtractMotionFBXToMD";
+  FbxImportState& state = Library().fbxImport;
+  return GuardedCall(kName, false, [&] {
+    if (out == nullptr) {
+      return Refuse(state, kName, "records are null", false, kImportNoStack) == kImportDone;
+    }
+    return ExtractFbxMotion(state, out) == kImportDone;
+  });
+}
+
+KINOVAR_API int GetModelCountFBX(int* count, const char* path) {
+  constexpr const char* kName = "GetModelCountFBX";
+  FbxImportState& state = Library().fbxImport;
+  return GuardedCall(kName, static_cast<int>(kImportNotLoaded), [&] {
+    if (count == nullptr) return Refuse(state, kName, "count is null", false, kImportNotLoaded);
+    if (path == nullptr) return Refuse(state, kName, "path is null", false, kImportNotLoaded);
+    return CountFbxModels(state, count, FbxFilePath(path));
+  });
+}
+
+// The path is not used: the scene is the one the last listing or model count loaded.
+KINOVAR_API int ExtractMotionFBXToMDMulti(MotionData* out, const char* /*path*/) {
+  constexpr const char* kName = "ExtractMotionFBXToMDMulti";
+  FbxImportState& state = Library().fbxImport;
+  return GuardedCall(kName, static_cast<int>(kImportNoStack), [&] {
+    if (out == nullptr) return Refuse(state, kName, "records are null", true, kImportNoStack);
+    return ExtractFbxMotionOfModel(state, out);
+  });
+}
+
+KINOVAR_API void CancelExtractMotionFBX(void) { Library().fbxImport.run.Cancel(); }
+
+KINOVAR_API void GetExtractProgressFBX(ExportProgress* out) {
+  if (out != nullptr) *out = Library().fbxImport.run.Report();
+}
+
+}  // extern "C"
