@@ -1,0 +1,220 @@
+// The model FBX calls and the settings-file call as a host sees them,
+// through the shared library.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "export/temp_folder.h"
+#include "export/walk_take.h"
+#include "export_fbx/model_test_rig.h"
+#include "kinovar/kinovar.h"
+#include "platform/text_encoding.h"
+
+namespace KSVodoRoviv {
+namespace {
+
+using testing::CheckModelExport;
+using testing::ModelExportCheck;
+using testing::TempFolder;
+using testing::WalkOptions;
+using testing::WalkTake;
+
+constexpr double kAngleTolerance = 0.01;  // degrees
+constexpr double kRootTolerance = 0.01;   // centimetres
+
+ExportProgress Progress() {
+  ExportProgress p{-1, -1.0f};
+  GetExportProgressFBXSkin(&p);
+  return p;
+}
+
+void ExpectJudgementA(const ModelExportCheck& check) {
+  ASSERT_TRUE(check.loaded) << check.error;
+  EXPECT_GT(check.keyedNodes, 0);
+  EXPECT_LT(check.worstDegrees, kAngleTolerance);
+  EXPECT_LT(check.worstRootCm, kRootTolerance);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs first in this executable: nothing has been exported yet.
+TEST(ModelFbxExports, ProgressBeforeAnyExportIsIdle) {
+  EXPECT_EQ(Progress().stage, 0);
+  EXPECT_EQ(Progress().fraction, 0.0f);
+  GetExportProgressFBXSkin(nullptr);
+  GetExportProgressFBXWithBS(nullptr);
+  CancelExportFBXWithBS();  // changes nothing the next export sees
+}
+
+// Paths without ".fbx" get it, the model list is split at every ';', and
+// both persons end up on their models as the take says.
+TEST(ModelFbxExports, BothCallsKeyTheTakeOntoTheModels) {
+  const TempFolder folder;
+  ASSERT_TRUE(testing::SaveTestRig(folder.File("rig.fbx")));
+  ASSERT_TRUE(testing::SaveTestRig(folder.File("bare.FBX"), {.fingers = false}));
+  WalkOptions options;
+  options.frames = 12;
+  WalkTake first(options), second(options);
+
+  EXPECT_TRUE(ExportFBXWithBS(folder.File("rig").c_str(), &first.md(), folder.File("one").c_str()));
+  const ExportProgress finished = Progress();
+  EXPECT_EQ(finished.stage, 4);
+  EXPECT_EQ(finished.fraction, 1.0f);
+  EXPECT_EQ(Progress().stage, 0);  // the finish is reported once
+  ExpectJudgementA(CheckModelExport(folder.File("rig.fbx"), folder.File("one.fbx"), first.md()));
+
+  MotionData persons[] = {first.md(), second.md()};
+  int count = 2;
+  const std::string list = folder.File("rig") + ";" + folder.File("bare.FBX");
+  ASSERT_EQ(ExportFBXSkin(folder.File("two.FBX").c_str(), persons, list.c_str(), &count, 1), 0);
+  EXPECT_FALSE(folder.Exists("two.FBX.fbx"));
+  ExpectJudgementA(CheckModelExport(folder.File("rig.fbx"), folder.File("two.FBX"), first.md()));
+  ExpectJudgementA(
+      CheckModelExport(folder.File("bare.FBX"), folder.File("two.FBX"), second.md(), 1));
+}
+
+TEST(ModelFbxExports, UnusableArgumentsFailWithALine) {
+  const TempFolder folder;
+  ASSERT_TRUE(testing::SaveTestRig(folder.File("rig.fbx"), {.fingers = false}));
+  WalkOptions options;
+  options.frames = 3;
+  WalkTake walk(options);
+  int count = 1;
+  int two = 2;
+  const std::string model = folder.File("rig.fbx");
+  const std::string out = folder.File("a");
+  const struct {
+    const char* name;
+    std::function<int()> call;
+    int code;
+    const char* line;
+  } cases[] = {
+      {"null path", [&] { return ExportFBXSkin(nullptr, &walk.md(), model.c_str(), &count, 0); },
+       15, "Error(ExportFBXSkin): output path is null\n"},
+      {"null count",
+       [&] { return ExportFBXSkin(out.c_str(), &walk.md(), model.c_str(), nullptr, 0); }, 15,
+       "Error(ExportFBXSkin): person count is null\n"},
+      {"null persons",
+       [&] { return ExportFBXSkin(out.c_str(), nullptr, model.c_str(), &count, 0); }, 15,
+       "Error(ExportFBXSkin): persons are null\n"},
+      {"null model list",
+       [&] { return ExportFBXSkin(out.c_str(), &walk.md(), nullptr, &count, 0); }, 15,
+       "Error(ExportFBXSkin): model list is null\n"},
+      {"list shorter than the count",
+       [&] {
+         MotionData persons[] = {walk.md(), walk.md()};
+         return ExportFBXSkin(out.c_str(), persons, model.c_str(), &two, 0);
+       },
+       14, "Error(ExportFBXSkin): no model path for person 1\n"},
+      {"ExportFBXWithBS, null record",
+       [&] { return ExportFBXWithBS(model.c_str(), nullptr, out.c_str()) ? 0 : 15; }, 15,
+       "Error(ExportFBXWithBS): a path or the record is null\n"},
+      {"ExportFBXWithBS, missing model",
+       [&] {
+         return ExportFBXWithBS(folder.File("missing").c_str(), &walk.md(), out.c_str()) ? 0 : 14;
+       },
+       14, "cannot open"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(c.call(), c.code) << c.name;
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind(c.line, 0), 0u) << c.name << ": " << printed;
+    EXPECT_EQ(Progress().stage, 3) << c.name;
+    EXPECT_FALSE(folder.Exists("a.fbx")) << c.name;
+  }
+}
+
+// A second thread follows the export and cancels it; a second export while
+// one runs is refused as busy. Nothing is written.
+TEST(ModelFbxExports, ProgressBusyAndCancelFromAnotherThread) {
+  const TempFolder folder;
+  const std::string model = folder.File("rig.fbx");
+  ASSERT_TRUE(testing::SaveTestRig(model));
+  WalkOptions options;
+  options.frames = 20000;
+  WalkTake walk(options);
+  const std::string out = folder.File("long.fbx");
+
+  std::atomic<bool> started{false};
+  int code = -1;
+  std::thread worker([&] {
+    int count = 1;
+    started = true;
+    code = ExportFBXSkin(out.c_str(), &walk.md(), model.c_str(), &count, 0);
+  });
+  while (!started) std::this_thread::yield();
+  float last = 0.0f;
+  bool sawFrames = false;
+  for (;;) {
+    const ExportProgress p = Progress();
+    ASSERT_LE(p.fraction, 0.99f);
+    if (p.stage == 2) {
+      EXPECT_GE(p.fraction, last);
+      last = p.fraction;
+      if (p.fraction > 0.05f) {
+        sawFrames = true;
+        break;
+      }
+    }
+    std::this_thread::yield();
+  }
+  WalkOptions small;
+  small.frames = 2;
+  WalkTake other(small);
+  EXPECT_FALSE(ExportFBXWithBS(model.c_str(), &other.md(), folder.File("other").c_str()));
+  CancelExportFBXSkin();
+  worker.join();
+  EXPECT_TRUE(sawFrames);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(Progress().stage, 3);
+  EXPECT_EQ(Progress().stage, 3);  // a failure is reported until the next export
+  EXPECT_FALSE(folder.Exists("long.fbx"));
+  EXPECT_FALSE(folder.Exists("other.fbx"));
+}
+
+// The names in force steer the face search of the next export: a mesh
+// filter that leaves out the rig's face mesh takes its face keys away, and a
+// file that cannot be read brings the defaults back.
+TEST(ModelFbxExports, SettingsFileSteersTheFaceSearch) {
+  const TempFolder folder;
+  const std::string model = folder.File("rig.fbx");
+  ASSERT_TRUE(testing::SaveTestRig(model, {.fingers = false}));
+  WalkOptions options;
+  options.frames = 2;
+  WalkTake walk(options);
+  const auto faceKeys = [&] {
+    EXPECT_TRUE(ExportFBXWithBS(model.c_str(), &walk.md(), folder.File("out").c_str()));
+    return CheckModelExport(model, folder.File("out.fbx"), walk.md(), 0, 0, 24).faceKeys.size();
+  };
+  ASSERT_EQ(faceKeys(), 3u);
+
+  WriteText(folder.File("body only.json"), R"({"FaceBlendShapeNodesName": ["Body"]})");
+  EXPECT_TRUE(LoadWriteMotionSettingsJsonWithBS(("  " + folder.File("body only") + " ").c_str()));
+  EXPECT_EQ(faceKeys(), 0u);
+
+  WriteText(folder.File("broken.json"), "{");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(folder.File("broken.json").c_str()));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error: Have format error in this json file!\n\n");
+  EXPECT_EQ(faceKeys(), 3u);
+
+  const std::string noFile = platform::Utf8ToGbk("请输入正确的配置文件路径！") + "\n";
+  const char* unusable[] = {"   ", nullptr, "no/such/settings"};
+  for (const char* path : unusable) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(path));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), noFile);
+  }
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv
