@@ -18,10 +18,11 @@ bool IsNameChar(char c) {
 }
 
 // "Model::Hips" in ASCII is "Hips\0\1Model" in binary.
-std::string AsciiNameToBinary(std::string_view text) {
+std::string AsciiNameToBinary(std::string&& owned) {
+  const std::string_view text = owned;
   const std::size_t sep = text.find("::");
   if (sep == std::string_view::npos || !ascii::IsClassTag(text.substr(0, sep))) {
-    return std::string(text);
+    return std::move(owned);
   }
   std::string out(text.substr(sep + 2));
   out += kNameClassSeparator;
@@ -95,12 +96,16 @@ class AsciiReader {
 
   // Skips blanks and comments; newlines too when `lines` is set.
   void SkipBlanks(bool lines) {
-    while (!AtEnd()) {
-      const char c = Peek();
+    const std::size_t size = text_.size();
+    while (pos_ < size) {
+      const char c = text_[pos_];
       if (c == ';') {
-        while (!AtEnd() && Peek() != '\n') Advance();
-      } else if (c == ' ' || c == '\t' || c == '\r' || (lines && c == '\n')) {
-        Advance();
+        while (pos_ < size && text_[pos_] != '\n') ++pos_;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++pos_;
+      } else if (lines && c == '\n') {
+        ++line_;
+        ++pos_;
       } else {
         return;
       }
@@ -121,18 +126,17 @@ class AsciiReader {
         Advance();
         return true;
       }
-      Node node;
-      if (!ReadRecord(node, parentName, depth, error)) return false;
-      nodes.push_back(std::move(node));
+      if (!ReadRecord(nodes.emplace_back(), parentName, depth, error)) return false;
     }
   }
 
   bool ReadRecord(Node& node, std::string_view parentName, int depth, std::string& error) {
     const std::size_t start = pos_;
-    while (!AtEnd() && IsNameChar(Peek())) Advance();
+    while (pos_ < text_.size() && IsNameChar(text_[pos_])) ++pos_;
     if (pos_ == start || Peek() != ':') return Fail(error, "expected a record name and ':'");
     node.name.assign(text_.substr(start, pos_ - start));
     Advance();
+    if (node.name == "P") node.values.reserve(8);
     std::string propertyType;
     bool afterComma = false;
     while (true) {
@@ -189,17 +193,22 @@ class AsciiReader {
       node.values.push_back(Value::Raw(std::move(bytes)));
       return true;
     }
-    node.values.push_back(Value::String(AsciiNameToBinary(s)));
+    node.values.push_back(Value::String(AsciiNameToBinary(std::move(s))));
     return true;
   }
 
   bool ReadString(std::string& out, std::string& error) {
     Advance();  // opening quote
     const std::size_t start = pos_;
-    while (!AtEnd() && Peek() != '"') Advance();
-    if (AtEnd()) return Fail(error, "text runs to the end of the file");
-    const std::string_view raw = text_.substr(start, pos_ - start);
-    Advance();
+    const std::size_t close = text_.find('"', start);
+    if (close == std::string_view::npos) return Fail(error, "text runs to the end of the file");
+    const std::string_view raw = text_.substr(start, close - start);
+    for (const char c : raw) line_ += c == '\n' ? 1 : 0;
+    pos_ = close + 1;
+    if (raw.find('&') == std::string_view::npos) {
+      out.assign(raw);
+      return true;
+    }
     out.clear();
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -215,15 +224,7 @@ class AsciiReader {
 
   bool ReadNumber(NumberToken& n, std::string& error) {
     const std::size_t start = pos_;
-    while (!AtEnd()) {
-      const char c = Peek();
-      if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' ||
-          c == '#' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
-        Advance();
-      } else {
-        break;
-      }
-    }
+    while (pos_ < text_.size() && IsNumberChar(text_[pos_])) ++pos_;
     return ParseNumber(text_.substr(start, pos_ - start), n) ||
            Fail(error, "bad number \"" + std::string(text_.substr(start, pos_ - start)) + "\"");
   }
@@ -232,13 +233,14 @@ class AsciiReader {
     if (!token.empty() && token[0] == '+') token.remove_prefix(1);
     const char* begin = token.data();
     const char* end = begin + token.size();
-    if (token.find_first_of(".eEnNiI#") == std::string_view::npos) {
-      const auto r = std::from_chars(begin, end, n.i);
-      if (r.ec == std::errc() && r.ptr == end) {
-        n.integer = true;
-        return true;
-      }
+    const auto whole = std::from_chars(begin, end, n.i);
+    if (whole.ec == std::errc() && whole.ptr == end) {
+      n.integer = true;
+      return true;
     }
+    n.integer = false;
+    const auto real = std::from_chars(begin, end, n.d);
+    if (real.ec == std::errc() && real.ptr == end) return true;
     // Tools on one platform write non-finite values as 1.#INF, -1.#IND and 1.#QNAN.
     const std::size_t hash = token.find('#');
     if (hash != std::string_view::npos) {
@@ -252,8 +254,7 @@ class AsciiReader {
       }
       return true;
     }
-    const auto r = std::from_chars(begin, end, n.d);
-    return r.ec == std::errc() && r.ptr == end;
+    return false;
   }
 
   void AddNumber(Node& node, std::string_view parentName, std::string_view propertyType,
@@ -290,10 +291,13 @@ class AsciiReader {
     if (Peek() != '{') return Fail(error, "expected '{' after an array length");
     Advance();
     SkipBlanks(true);
-    std::vector<NumberToken> numbers;
     const std::size_t declared = static_cast<std::size_t>(count.i);
-    if (declared > limits_.maxArrayBytes / 8) return Fail(error, "array is too large");
-    numbers.reserve(std::min<std::size_t>(declared, text_.size() / 2 + 1));
+    // Every value takes at least two characters, which bounds what a length may claim.
+    if (declared > limits_.maxArrayBytes / 8 || declared > text_.size() / 2 + 1) {
+      return Fail(error, "array is too large");
+    }
+    std::vector<std::string_view> tokens;
+    tokens.reserve(declared);
     if (Peek() == 'a') {
       Advance();
       SkipBlanks(false);
@@ -301,74 +305,75 @@ class AsciiReader {
       Advance();
       while (true) {
         SkipBlanks(true);
-        if (Peek() == '}' || AtEnd()) break;
+        if (AtEnd() || Peek() == '}') break;
         if (Peek() == ',') {
           Advance();
           continue;
         }
-        NumberToken n;
-        if (!ReadNumber(n, error)) return false;
-        numbers.push_back(n);
+        const std::size_t start = pos_;
+        while (!AtEnd() && IsNumberChar(text_[pos_])) ++pos_;
+        if (pos_ == start) return Fail(error, "bad number in an array");
+        tokens.push_back(text_.substr(start, pos_ - start));
       }
     }
     SkipBlanks(true);
     if (Peek() != '}') return Fail(error, "array is not closed");
     Advance();
-    if (numbers.size() != declared) {
+    if (tokens.size() != declared) {
       return Fail(error, "array \"" + node.name + "\" declares " + std::to_string(declared) +
-                             " values and holds " + std::to_string(numbers.size()));
+                             " values and holds " + std::to_string(tokens.size()));
     }
-    bool allIntegers = true, fitsInt32 = true;
-    for (const NumberToken& n : numbers) {
-      allIntegers = allIntegers && n.integer;
-      fitsInt32 = fitsInt32 && n.integer && n.i >= std::numeric_limits<std::int32_t>::min() &&
-                  n.i <= std::numeric_limits<std::int32_t>::max();
+    std::optional<ValueType> type = ascii::KnownArrayType(node.name);
+    if (!type) {
+      bool allIntegers = true, fitsInt32 = true;
+      for (const std::string_view t : tokens) {
+        NumberToken n;
+        if (!ParseNumber(t, n)) return Fail(error, "bad number \"" + std::string(t) + "\"");
+        allIntegers = allIntegers && n.integer;
+        fitsInt32 = fitsInt32 && n.integer && n.i >= std::numeric_limits<std::int32_t>::min() &&
+                    n.i <= std::numeric_limits<std::int32_t>::max();
+      }
+      type = ascii::ArrayTypeOf(node.name, allIntegers, fitsInt32);
     }
-    const auto asDouble = [](const NumberToken& n) {
-      return n.integer ? static_cast<double>(n.i) : n.d;
-    };
-    const auto asInt = [](const NumberToken& n) -> std::int64_t {
-      if (n.integer) return n.i;
-      return (n.d > -9.2e18 && n.d < 9.2e18) ? static_cast<std::int64_t>(n.d) : 0;
-    };
-    switch (ascii::ArrayTypeOf(node.name, allIntegers, fitsInt32)) {
-      case ValueType::Float32Array: {
-        std::vector<float> v(numbers.size());
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<float>(asDouble(numbers[i]));
-        node.values.push_back(Value::Float32Array(std::move(v)));
-        break;
+    switch (*type) {
+      case ValueType::Float32Array:
+        return FillArray<float>(node, tokens, error, &Value::Float32Array);
+      case ValueType::Int32Array:
+        return FillArray<std::int32_t>(node, tokens, error, &Value::Int32Array);
+      case ValueType::Int64Array:
+        return FillArray<std::int64_t>(node, tokens, error, &Value::Int64Array);
+      case ValueType::CharArray:
+        return FillArray<std::uint8_t>(node, tokens, error, &Value::CharArray);
+      default:
+        return FillArray<double>(node, tokens, error, &Value::Float64Array);
+    }
+  }
+
+  static bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' ||
+           c == '#' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  }
+
+  // Converts each token to T; integers out of T's range are clamped.
+  template <typename T, typename Make>
+  bool FillArray(Node& node, const std::vector<std::string_view>& tokens, std::string& error,
+                 Make make) {
+    std::vector<T> values(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      NumberToken n;
+      if (!ParseNumber(tokens[i], n)) {
+        return Fail(error, "bad number \"" + std::string(tokens[i]) + "\"");
       }
-      case ValueType::Int32Array: {
-        std::vector<std::int32_t> v(numbers.size());
-        for (std::size_t i = 0; i < v.size(); ++i) {
-          v[i] = static_cast<std::int32_t>(
-              std::clamp<std::int64_t>(asInt(numbers[i]), std::numeric_limits<std::int32_t>::min(),
-                                       std::numeric_limits<std::int32_t>::max()));
-        }
-        node.values.push_back(Value::Int32Array(std::move(v)));
-        break;
-      }
-      case ValueType::CharArray: {
-        std::vector<std::uint8_t> v(numbers.size());
-        for (std::size_t i = 0; i < v.size(); ++i) {
-          v[i] = static_cast<std::uint8_t>(asInt(numbers[i]));
-        }
-        node.values.push_back(Value::CharArray(std::move(v)));
-        break;
-      }
-      case ValueType::Int64Array: {
-        std::vector<std::int64_t> v(numbers.size());
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = asInt(numbers[i]);
-        node.values.push_back(Value::Int64Array(std::move(v)));
-        break;
-      }
-      default: {
-        std::vector<double> v(numbers.size());
-        for (std::size_t i = 0; i < v.size(); ++i) v[i] = asDouble(numbers[i]);
-        node.values.push_back(Value::Float64Array(std::move(v)));
-        break;
+      if constexpr (std::is_floating_point_v<T>) {
+        values[i] = static_cast<T>(n.integer ? static_cast<double>(n.i) : n.d);
+      } else {
+        std::int64_t v = n.i;
+        if (!n.integer) v = (n.d > -9.2e18 && n.d < 9.2e18) ? static_cast<std::int64_t>(n.d) : 0;
+        values[i] = static_cast<T>(std::clamp<std::int64_t>(v, std::numeric_limits<T>::min(),
+                                                            std::numeric_limits<T>::max()));
       }
     }
+    node.values.push_back(make(std::move(values)));
     return true;
   }
 

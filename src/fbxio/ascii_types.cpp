@@ -56,12 +56,17 @@ constexpr std::array<std::string_view, 7> kRealRecords = {
 
 }  // namespace
 
-ValueType ArrayTypeOf(std::string_view recordName, bool allIntegers, bool fitsInt32) {
+std::optional<ValueType> KnownArrayType(std::string_view recordName) {
   if (OneOf(recordName, kRealArrays)) return ValueType::Float64Array;
   if (OneOf(recordName, kInt32Arrays)) return ValueType::Int32Array;
   if (OneOf(recordName, kFloatArrays)) return ValueType::Float32Array;
   if (OneOf(recordName, kInt64Arrays)) return ValueType::Int64Array;
   if (recordName == "ImageData") return ValueType::CharArray;
+  return std::nullopt;
+}
+
+ValueType ArrayTypeOf(std::string_view recordName, bool allIntegers, bool fitsInt32) {
+  if (const auto known = KnownArrayType(recordName)) return *known;
   if (!allIntegers) return ValueType::Float64Array;
   return fitsInt32 ? ValueType::Int32Array : ValueType::Int64Array;
 }

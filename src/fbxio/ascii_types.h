@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "fbxio/document.h"
@@ -7,6 +8,9 @@
 // The ASCII form writes no value types. The binary form needs them, so the
 // reader gives each number the type that tools use for it in that place.
 namespace KSVodoRoviv::fbx::ascii {
+
+// Element type of an array record that tools always write with one type.
+std::optional<ValueType> KnownArrayType(std::string_view recordName);
 
 // Element type of an array record by its name, as tools write it.
 ValueType ArrayTypeOf(std::string_view recordName, bool allIntegers, bool fitsInt32);

@@ -9,8 +9,9 @@ namespace {
 
 class BinaryReader {
  public:
-  BinaryReader(std::span<const std::uint8_t> bytes, const DocumentLimits& limits)
-      : bytes_(bytes), limits_(limits) {}
+  BinaryReader(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner,
+               const DocumentLimits& limits)
+      : bytes_(bytes), owner_(std::move(owner)), limits_(limits) {}
 
   bool Read(Document& out, std::string& error) {
     if (bytes_.size() < binary::kHeaderSize ||
@@ -33,9 +34,7 @@ class BinaryReader {
     const std::size_t headerSize = binary::RecordHeaderSize(version_);
     while (pos + headerSize <= bytes_.size()) {
       if (IsNullRecord(pos)) return true;
-      Node node;
-      if (!ReadRecord(pos, bytes_.size(), 1, node, error)) return false;
-      out.nodes.push_back(std::move(node));
+      if (!ReadRecord(pos, bytes_.size(), 1, out.nodes.emplace_back(), error)) return false;
     }
     // Some writers end the list at the end of the file without a null record.
     if (out.nodes.empty()) return Fail(error, "file holds no records");
@@ -111,9 +110,7 @@ class BinaryReader {
         if (cursor != end) return Fail(error, "data after the end of a child list");
         break;
       }
-      Node child;
-      if (!ReadRecord(cursor, end, depth + 1, child, error)) return false;
-      node.children.push_back(std::move(child));
+      if (!ReadRecord(cursor, end, depth + 1, node.children.emplace_back(), error)) return false;
     }
     pos = end;
     return true;
@@ -191,7 +188,14 @@ class BinaryReader {
           return Fail(error, "array length does not match its element count");
         }
         const auto* p = bytes_.data() + cursor + 12;
-        packed.bytes = std::make_shared<const std::vector<std::uint8_t>>(p, p + stored);
+        if (owner_) {
+          packed.owner = owner_;
+          packed.data = p;
+          packed.size = stored;
+        } else {
+          packed = PackedArray::Own(packed.count, packed.encoding,
+                                    std::vector<std::uint8_t>(p, p + stored));
+        }
         node.values.push_back(Value::Packed(type, std::move(packed)));
         cursor += 12 + std::size_t{stored};
         return true;
@@ -204,6 +208,7 @@ class BinaryReader {
   }
 
   std::span<const std::uint8_t> bytes_;
+  std::shared_ptr<const void> owner_;  // null: arrays copy their bytes
   const DocumentLimits& limits_;
   std::uint32_t version_ = 0;
   bool wide_ = false;
@@ -212,8 +217,8 @@ class BinaryReader {
 }  // namespace
 
 bool ReadBinaryDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
-                        const DocumentLimits& limits) {
-  BinaryReader reader(bytes, limits);
+                        const DocumentLimits& limits, std::shared_ptr<const void> owner) {
+  BinaryReader reader(bytes, std::move(owner), limits);
   return reader.Read(out, error);
 }
 

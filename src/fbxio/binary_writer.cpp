@@ -153,8 +153,8 @@ class BinaryWriter {
     if (const PackedArray* packed = v.packed()) {
       Put<std::uint32_t>(packed->count);
       Put<std::uint32_t>(packed->encoding);
-      Put<std::uint32_t>(static_cast<std::uint32_t>(packed->bytes->size()));
-      Append(packed->bytes->data(), packed->bytes->size());
+      Put<std::uint32_t>(static_cast<std::uint32_t>(packed->size));
+      Append(packed->data, packed->size);
       return true;
     }
     std::vector<std::uint8_t> plain;

@@ -32,32 +32,37 @@ T LoadLittleEndian(const std::uint8_t* p) {
   return v;
 }
 
+template <typename Stored, typename Out>
+void ConvertEach(const std::uint8_t* p, std::size_t count, Out* out) {
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<Out>(LoadLittleEndian<Stored>(p + sizeof(Stored) * i));
+  }
+}
+
 template <typename Out>
 void ConvertPlainBytes(ValueType type, const std::vector<std::uint8_t>& bytes, std::size_t count,
                        std::vector<Out>& out) {
   out.resize(count);
   const std::uint8_t* p = bytes.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    switch (type) {
-      case ValueType::Float64Array:
-        out[i] = static_cast<Out>(LoadLittleEndian<double>(p + 8 * i));
-        break;
-      case ValueType::Float32Array:
-        out[i] = static_cast<Out>(LoadLittleEndian<float>(p + 4 * i));
-        break;
-      case ValueType::Int32Array:
-        out[i] = static_cast<Out>(LoadLittleEndian<std::int32_t>(p + 4 * i));
-        break;
-      case ValueType::Int64Array:
-        out[i] = static_cast<Out>(LoadLittleEndian<std::int64_t>(p + 8 * i));
-        break;
-      case ValueType::CharArray:
-        out[i] = static_cast<Out>(p[i]);
-        break;
-      default:
-        out[i] = static_cast<Out>(p[i] != 0 ? 1 : 0);
-        break;
-    }
+  switch (type) {
+    case ValueType::Float64Array:
+      ConvertEach<double>(p, count, out.data());
+      break;
+    case ValueType::Float32Array:
+      ConvertEach<float>(p, count, out.data());
+      break;
+    case ValueType::Int32Array:
+      ConvertEach<std::int32_t>(p, count, out.data());
+      break;
+    case ValueType::Int64Array:
+      ConvertEach<std::int64_t>(p, count, out.data());
+      break;
+    case ValueType::CharArray:
+      ConvertEach<std::uint8_t>(p, count, out.data());
+      break;
+    default:
+      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<Out>(p[i] != 0 ? 1 : 0);
+      break;
   }
 }
 
@@ -174,6 +179,18 @@ Value Value::BoolArray(std::vector<std::uint8_t> v) {
 Value Value::CharArray(std::vector<std::uint8_t> v) {
   return Value(ValueType::CharArray, std::move(v));
 }
+PackedArray PackedArray::Own(std::uint32_t count, std::uint32_t encoding,
+                             std::vector<std::uint8_t> bytes) {
+  auto storage = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  PackedArray p;
+  p.count = count;
+  p.encoding = encoding;
+  p.data = storage->data();
+  p.size = storage->size();
+  p.owner = std::move(storage);
+  return p;
+}
+
 Value Value::Packed(ValueType type, PackedArray packed) { return Value(type, std::move(packed)); }
 
 bool Value::IsNumber() const {
@@ -214,6 +231,11 @@ std::string_view Value::AsText() const {
   return {};
 }
 
+std::string Value::TakeText() {
+  if (auto* s = std::get_if<std::string>(&data_)) return std::move(*s);
+  return {};
+}
+
 std::size_t Value::ArraySize() const {
   return std::visit(
       [](const auto& d) -> std::size_t {
@@ -233,7 +255,7 @@ std::size_t Value::ArraySize() const {
 bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::uint8_t>& out,
                    std::string* error, std::size_t maxBytes) {
   const std::size_t elementSize = ArrayElementSize(type);
-  const std::size_t stored = packed.bytes ? packed.bytes->size() : 0;
+  const std::size_t stored = packed.size;
   if (packed.count > maxBytes / elementSize) {
     SetError(error, "array of " + std::to_string(packed.count) + " elements is too large");
     return false;
@@ -244,7 +266,7 @@ bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::u
       SetError(error, "array length does not match its element count");
       return false;
     }
-    out.assign(packed.bytes->begin(), packed.bytes->end());
+    out.assign(packed.data, packed.data + packed.size);
     return true;
   }
   if (packed.encoding != 1) {
@@ -261,7 +283,7 @@ bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::u
     SetError(error, "cannot start decompression");
     return false;
   }
-  stream.next_in = const_cast<Bytef*>(packed.bytes->data());
+  stream.next_in = const_cast<Bytef*>(packed.data);
   stream.avail_in = static_cast<uInt>(stored);
   stream.next_out = out.data();
   stream.avail_out = static_cast<uInt>(plainSize);

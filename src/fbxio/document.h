@@ -40,7 +40,15 @@ std::size_t ArrayElementSize(ValueType type);
 struct PackedArray {
   std::uint32_t count = 0;
   std::uint32_t encoding = 0;  // 0 plain little-endian, 1 zlib
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  // The stored bytes, usually inside the buffer of the file they came from,
+  // which `owner` keeps alive.
+  std::shared_ptr<const void> owner;
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+
+  std::span<const std::uint8_t> bytes() const { return {data, size}; }
+  static PackedArray Own(std::uint32_t count, std::uint32_t encoding,
+                         std::vector<std::uint8_t> bytes);
 };
 
 // Upper bounds for what a file may make us allocate.
@@ -83,6 +91,8 @@ class Value {
   double AsDouble() const;
   // String and raw bytes; anything else reads as "".
   std::string_view AsText() const;
+  // Moves the text out (the value is left holding "").
+  std::string TakeText();
 
   // Number of array elements (0 for scalars), without decoding.
   std::size_t ArraySize() const;

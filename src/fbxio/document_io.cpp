@@ -51,11 +51,11 @@ bool ReplaceWith(const std::filesystem::path& finished, const std::filesystem::p
 }  // namespace
 
 bool ReadDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
-                  const DocumentLimits& limits) {
+                  const DocumentLimits& limits, std::shared_ptr<const void> owner) {
   try {
     const bool binaryForm = bytes.size() >= binary::kMagic.size() &&
                             std::memcmp(bytes.data(), binary::kMagic.data(), 18) == 0;
-    const bool ok = binaryForm ? ReadBinaryDocument(bytes, out, error, limits)
+    const bool ok = binaryForm ? ReadBinaryDocument(bytes, out, error, limits, std::move(owner))
                                : ReadAsciiDocument(bytes, out, error, limits);
     if (!ok) return false;
     if (IsProtected(out)) {
@@ -72,42 +72,63 @@ bool ReadDocument(std::span<const std::uint8_t> bytes, Document& out, std::strin
   }
 }
 
-bool ReadFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& out,
-                   std::string& error) try {
+namespace {
+
+// A file's bytes, read without first filling the buffer with zeros.
+struct FileBuffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+bool ReadWholeFile(const std::string& utf8Path, FileBuffer& out, std::string& error) try {
   std::error_code ec;
   const std::filesystem::path path = PathOf(utf8Path);
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
-    error = "cannot open \"" + utf8Path + "\"";
-    return false;
-  }
   std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  if (ec || !file) {
     error = "cannot open \"" + utf8Path + "\"";
     return false;
   }
-  try {
-    out.resize(static_cast<std::size_t>(size));
-  } catch (const std::exception&) {
+  out.size = static_cast<std::size_t>(size);
+  out.bytes.reset(new (std::nothrow) std::uint8_t[out.size == 0 ? 1 : out.size]);
+  if (!out.bytes) {
     error = "file is too large to read";
     return false;
   }
-  file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (static_cast<std::size_t>(file.gcount()) != out.size()) {
+  file.read(reinterpret_cast<char*>(out.bytes.get()), static_cast<std::streamsize>(out.size));
+  if (static_cast<std::size_t>(file.gcount()) != out.size) {
     error = "cannot read \"" + utf8Path + "\"";
     return false;
   }
   return true;
 } catch (const std::exception&) {
-  error = "cannot open \"" + utf8Path + "\"";
+  error = "cannot read \"" + utf8Path + "\"";
   return false;
 }
 
+}  // namespace
+
+bool ReadFileBytes(const std::string& utf8Path, std::vector<std::uint8_t>& out,
+                   std::string& error) {
+  FileBuffer buffer;
+  if (!ReadWholeFile(utf8Path, buffer, error)) return false;
+  try {
+    out.assign(buffer.bytes.get(), buffer.bytes.get() + buffer.size);
+  } catch (const std::exception&) {
+    error = "file is too large to read";
+    return false;
+  }
+  return true;
+}
+
 bool LoadDocumentFile(const std::string& utf8Path, Document& out, std::string& error,
-                      const DocumentLimits& limits) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(utf8Path, bytes, error)) return false;
-  return ReadDocument(bytes, out, error, limits);
+                      const DocumentLimits& limits, bool* opened) {
+  auto buffer = std::make_shared<FileBuffer>();
+  if (opened != nullptr) *opened = false;
+  if (!ReadWholeFile(utf8Path, *buffer, error)) return false;
+  if (opened != nullptr) *opened = true;
+  const std::span<const std::uint8_t> view(buffer->bytes.get(), buffer->size);
+  return ReadDocument(view, out, error, limits, std::move(buffer));
 }
 
 bool SaveDocumentFile(const Document& doc, const std::string& utf8Path, DocumentFormat format,

@@ -1,5 +1,6 @@
 #include "fbxio/scene.h"
 
+#include <algorithm>
 #include <new>
 #include <unordered_set>
 
@@ -23,12 +24,19 @@ void SplitName(std::string_view full, std::string& name, std::string& classTag) 
   classTag.assign(full.substr(sep + kNameClassSeparator.size()));
 }
 
-void ReadProperties(const Node& record, PropertyList& out) {
-  for (const Node& p : record.children) {
+// Moves the "P" entries of a Properties70 record (not needed afterwards) into a list.
+void TakeProperties(Node& record, PropertyList& out) {
+  out.entries().reserve(out.entries().size() + record.children.size());
+  for (Node& p : record.children) {
     if (p.name != "P" || p.values.size() < 4) continue;
-    std::vector<Value> values(p.values.begin() + 4, p.values.end());
-    out.Set(p.values[0].AsText(), p.values[1].AsText(), p.values[2].AsText(), p.values[3].AsText(),
-            std::move(values));
+    Property property{p.values[0].TakeText(),
+                      p.values[1].TakeText(),
+                      p.values[2].TakeText(),
+                      p.values[3].TakeText(),
+                      {}};
+    p.values.erase(p.values.begin(), p.values.begin() + 4);
+    property.values = std::move(p.values);
+    out.Append(std::move(property));
   }
 }
 
@@ -53,14 +61,46 @@ std::string_view Property::Text(std::size_t index) const {
   return index < values.size() ? values[index].AsText() : std::string_view();
 }
 
-const Property* PropertyList::Find(std::string_view name) const {
+std::size_t PropertyList::IndexOf(std::string_view name) const {
+  if (entries_.size() < kIndexFrom) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].name == name) return i;
+    }
+    return entries_.size();
+  }
+  if (!indexed_) {
+    index_.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].name, i);
+    indexed_ = true;
+  }
   const auto it = index_.find(name);
-  return it == index_.end() ? nullptr : &entries_[it->second];
+  return it == index_.end() ? entries_.size() : it->second;
+}
+
+const Property* PropertyList::Find(std::string_view name) const {
+  const std::size_t i = IndexOf(name);
+  return i < entries_.size() ? &entries_[i] : nullptr;
 }
 
 Property* PropertyList::Find(std::string_view name) {
-  const auto it = index_.find(name);
-  return it == index_.end() ? nullptr : &entries_[it->second];
+  const std::size_t i = IndexOf(name);
+  return i < entries_.size() ? &entries_[i] : nullptr;
+}
+
+void PropertyList::Append(Property property) {
+  if (indexed_) index_.emplace(property.name, entries_.size());
+  entries_.push_back(std::move(property));
+}
+
+Property& PropertyList::Set(Property property) {
+  const std::size_t i = IndexOf(property.name);
+  if (i < entries_.size()) {
+    entries_[i].values = std::move(property.values);
+    return entries_[i];
+  }
+  if (indexed_) index_.emplace(property.name, entries_.size());
+  entries_.push_back(std::move(property));
+  return entries_.back();
 }
 
 Property& PropertyList::Set(std::string_view name, std::string_view type, std::string_view label,
@@ -69,15 +109,8 @@ Property& PropertyList::Set(std::string_view name, std::string_view type, std::s
     p->values = std::move(values);
     return *p;
   }
-  index_.emplace(std::string(name), entries_.size());
-  entries_.push_back(Property{std::string(name), std::string(type), std::string(label),
-                              std::string(flags), std::move(values)});
-  return entries_.back();
-}
-
-void PropertyList::Reindex() {
-  index_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].name, i);
+  return Set(Property{std::string(name), std::string(type), std::string(label), std::string(flags),
+                      std::move(values)});
 }
 
 const Property* Object::Find(std::string_view propertyName) const {
@@ -99,12 +132,14 @@ Node* Object::Record(std::string_view recordName) {
   return nullptr;
 }
 
-Scene::Scene() : root_(std::make_unique<Object>()), templates_(std::make_unique<Templates>()) {
+Scene::Scene() : Scene(FromFile{}) { globalSettings_ = DefaultGlobalSettings(); }
+
+Scene::Scene(FromFile)
+    : root_(std::make_unique<Object>()), templates_(std::make_unique<Templates>()) {
   root_->id = kRootNodeId;
   root_->element = "Model";
   root_->name = "RootNode";
   root_->classTag = "Model";
-  globalSettings_ = DefaultGlobalSettings();
 }
 
 Scene::Scene(Scene&&) noexcept = default;
@@ -187,26 +222,36 @@ std::unique_ptr<Object> Scene::Release(ObjectId id) {
   return nullptr;
 }
 
-const std::vector<std::uint32_t>& Scene::ByChild(ObjectId id) const {
-  static const std::vector<std::uint32_t> kNone;
-  if (!indexValid_) {
-    byChild_.clear();
-    byParent_.clear();
-    for (std::size_t i = 0; i < connections_.size(); ++i) {
-      byChild_[connections_[i].child].push_back(static_cast<std::uint32_t>(i));
-      byParent_[connections_[i].parent].push_back(static_cast<std::uint32_t>(i));
-    }
-    indexValid_ = true;
-  }
-  const auto it = byChild_.find(id);
-  return it == byChild_.end() ? kNone : it->second;
+std::span<const std::uint32_t> Scene::ConnectionIndex::Of(ObjectId id) const {
+  const auto range = std::equal_range(ids.begin(), ids.end(), id);
+  return {connections.data() + (range.first - ids.begin()),
+          static_cast<std::size_t>(range.second - range.first)};
 }
 
-const std::vector<std::uint32_t>& Scene::ByParent(ObjectId id) const {
-  static const std::vector<std::uint32_t> kNone;
-  ByChild(id);  // makes sure the indices are current
-  const auto it = byParent_.find(id);
-  return it == byParent_.end() ? kNone : it->second;
+void Scene::BuildConnectionIndex() const {
+  const auto build = [&](ConnectionIndex& index, auto key) {
+    std::vector<std::uint32_t> order(connections_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return key(connections_[x]) < key(connections_[y]);
+    });
+    index.ids.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) index.ids[i] = key(connections_[order[i]]);
+    index.connections = std::move(order);
+  };
+  build(byChild_, [](const Connection& c) { return c.child; });
+  build(byParent_, [](const Connection& c) { return c.parent; });
+  indexValid_ = true;
+}
+
+std::span<const std::uint32_t> Scene::ByChild(ObjectId id) const {
+  if (!indexValid_) BuildConnectionIndex();
+  return byChild_.Of(id);
+}
+
+std::span<const std::uint32_t> Scene::ByParent(ObjectId id) const {
+  if (!indexValid_) BuildConnectionIndex();
+  return byParent_.Of(id);
 }
 
 std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
@@ -225,7 +270,8 @@ void Scene::AddConnection(Connection c) {
 
 void Scene::RetargetConnection(ObjectId child, ObjectId parent, std::string_view fromProperty,
                                std::string_view toProperty) {
-  for (const std::uint32_t i : std::vector<std::uint32_t>(ByChild(child))) {
+  const std::span<const std::uint32_t> mine = ByChild(child);
+  for (const std::uint32_t i : std::vector<std::uint32_t>(mine.begin(), mine.end())) {
     Connection& c = connections_[i];
     if (c.parent == parent && c.kind == "OP" && c.parentProperty == fromProperty) {
       c.parentProperty = std::string(toProperty);
@@ -348,32 +394,34 @@ bool Scene::AttachChild(Object& parent, Object& child) {
 }
 
 bool Scene::Load(const std::string& utf8Path, Scene& out, std::string& error,
-                 const SceneLimits& limits) {
+                 const SceneLimits& limits, bool* opened) {
   Document doc;
-  if (!LoadDocumentFile(utf8Path, doc, error, limits.document)) return false;
+  if (!LoadDocumentFile(utf8Path, doc, error, limits.document, opened)) return false;
   return FromDocument(std::move(doc), out, error, limits);
 }
 
 bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const SceneLimits& limits) {
   try {
-    Scene scene;
+    Scene scene{FromFile{}};
     scene.sourceVersion = doc.version;
     if (Node* definitions = doc.Find("Definitions")) {
-      for (const Node& type : definitions->children) {
+      for (Node& type : definitions->children) {
         if (type.name != "ObjectType") continue;
-        for (const Node& t : type.children) {
+        for (Node& t : type.children) {
           if (t.name != "PropertyTemplate") continue;
           PropertyTemplate entry{
               std::string(type.First().AsText()), std::string(t.First().AsText()), {}};
-          if (const Node* props = t.Child("Properties70")) ReadProperties(*props, entry.properties);
+          if (Node* props = t.Child("Properties70")) TakeProperties(*props, entry.properties);
           scene.templates_->entries.push_back(std::move(entry));
         }
       }
     }
-    if (const Node* settings = doc.Find("GlobalSettings")) {
-      if (const Node* props = settings->Child("Properties70")) {
-        ReadProperties(*props, scene.globalSettings_);
+    if (Node* settings = doc.Find("GlobalSettings")) {
+      if (Node* props = settings->Child("Properties70")) {
+        TakeProperties(*props, scene.globalSettings_);
       }
+    } else {
+      scene.globalSettings_ = DefaultGlobalSettings();
     }
     if (Node* objects = doc.Find("Objects")) {
       if (objects->children.size() > limits.maxObjects) {
@@ -396,7 +444,7 @@ bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const Sce
         }
         for (Node& child : record.children) {
           if (child.name == "Properties70" && object->properties.entries().empty()) {
-            ReadProperties(child, object->properties);
+            TakeProperties(child, object->properties);
             // Where the properties stood among the records, for writing them back there.
             object->records.push_back(Node{"Properties70", {}, {}});
           } else {
@@ -438,6 +486,7 @@ bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const Sce
     // A node must not be its own ancestor; evaluation walks up the parents.
     // Each node is walked once: 1 while its ancestors are being walked, 2 after.
     std::unordered_map<ObjectId, int> state;
+    state.reserve(scene.objects_.size() + 1);
     for (const auto& object : scene.objects_) {
       if (object->element != "Model") continue;
       std::vector<const Object*> path;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -39,19 +40,28 @@ class PropertyList {
   // Adds the entry or replaces the values of the one of that name.
   Property& Set(std::string_view name, std::string_view type, std::string_view label,
                 std::string_view flags, std::vector<Value> values);
+  Property& Set(Property property);
+  // Appends without looking for an entry of the same name (loading: a list
+  // that names a property twice keeps the first for lookups).
+  void Append(Property property);
   const std::vector<Property>& entries() const { return entries_; }
-  std::vector<Property>& entries() { return entries_; }
+  std::vector<Property>& entries() {
+    indexed_ = false;  // names may change
+    return entries_;
+  }
 
  private:
-  // Looked up by string_view without building a string each time.
+  // Short lists are searched in order; long ones (templates) get an index
+  // when first searched, looked up by string_view without building a string.
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  static constexpr std::size_t kIndexFrom = 16;
+  std::size_t IndexOf(std::string_view name) const;
   std::vector<Property> entries_;
-  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
-  friend class Scene;
-  void Reindex();
+  mutable std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
+  mutable bool indexed_ = false;
 };
 
 // One object record: "Model: id, "Hips\0\1Model", "LimbNode" { ... }".
@@ -94,8 +104,10 @@ class Scene {
   ~Scene();
 
   // Load and save. Paths are UTF-8; failures return false with a reason.
+  // `opened`, when given, tells a file that could not be read from one whose
+  // content was refused.
   static bool Load(const std::string& utf8Path, Scene& out, std::string& error,
-                   const SceneLimits& limits = {});
+                   const SceneLimits& limits = {}, bool* opened = nullptr);
   static bool FromDocument(Document doc, Scene& out, std::string& error,
                            const SceneLimits& limits = {});
   bool Save(const std::string& utf8Path, DocumentFormat format, std::string& error) const;
@@ -172,17 +184,26 @@ class Scene {
 
  private:
   struct Templates;
-  void BuildIndices();
+  // A scene whose global settings come from a file: no defaults are built.
+  struct FromFile {};
+  explicit Scene(FromFile);
   const PropertyList* DefaultTemplateFor(const Object& object) const;
   ObjectId NewId();
 
-  // Connection indices by child and by parent, rebuilt after any change.
-  const std::vector<std::uint32_t>& ByChild(ObjectId id) const;
-  const std::vector<std::uint32_t>& ByParent(ObjectId id) const;
+  // Connection indices by child and by parent, in connection order, rebuilt
+  // after any change: ids sorted, with the connection indices beside them.
+  struct ConnectionIndex {
+    std::vector<ObjectId> ids;
+    std::vector<std::uint32_t> connections;
+    std::span<const std::uint32_t> Of(ObjectId id) const;
+  };
+  std::span<const std::uint32_t> ByChild(ObjectId id) const;
+  std::span<const std::uint32_t> ByParent(ObjectId id) const;
+  void BuildConnectionIndex() const;
   void ConnectionsChanged() { indexValid_ = false; }
   mutable bool indexValid_ = false;
-  mutable std::unordered_map<ObjectId, std::vector<std::uint32_t>> byChild_;
-  mutable std::unordered_map<ObjectId, std::vector<std::uint32_t>> byParent_;
+  mutable ConnectionIndex byChild_;
+  mutable ConnectionIndex byParent_;
 
   std::unique_ptr<Object> root_;
   std::vector<std::unique_ptr<Object>> objects_;

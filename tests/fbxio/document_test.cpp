@@ -300,8 +300,7 @@ TEST(FbxDocument, ArrayClaimsAreBounded) {
   PackedArray packed;
   packed.count = 1u << 30;
   packed.encoding = 1;
-  packed.bytes =
-      std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>(16, 0));
+  packed = PackedArray::Own(packed.count, packed.encoding, std::vector<std::uint8_t>(16, 0));
   const Value v = Value::Packed(ValueType::Float64Array, packed);
   std::vector<double> out;
   std::string error;
