@@ -119,21 +119,24 @@ class NewFrameArrays {
 };
 
 // Progress over all models: one step after a model's rest pose and one per
-// frame, kept below 1.0 until the end.
+// frame, from where the preparation left it to just below 1.0.
 class ExtractionProgress {
  public:
-  ExtractionProgress(ExportRunState& run, std::int64_t frames, std::size_t models)
-      : run_(run), total_(static_cast<double>(models) * static_cast<double>(frames + 1)) {}
+  ExtractionProgress(ExportRunState& run, std::int64_t frames, std::size_t models, float from)
+      : run_(run),
+        total_(static_cast<double>(models) * static_cast<double>(frames + 1)),
+        from_(from) {}
 
   void Step() {
     ++steps_;
-    run_.PublishFraction(
-        std::min(kFractionCap, static_cast<float>(kFractionCap * steps_ / total_)));
+    const double fraction = from_ + (kFractionCap - from_) * (steps_ / total_);
+    run_.PublishFraction(std::min(kFractionCap, static_cast<float>(fraction)));
   }
 
  private:
   ExportRunState& run_;
   double total_;
+  double from_;
   double steps_ = 0.0;
 };
 
@@ -256,8 +259,9 @@ int ConvertModels(FbxImportState& state, MotionData* records, const StackTiming&
   if (frames * static_cast<std::int64_t>(std::max<std::size_t>(1, models)) > kMaxExtractedFrames) {
     return kImportNoFrames;
   }
-  state.run.Publish(ExportStage::Working, state.run.Peek().fraction);
-  ExtractionProgress progress(state.run, frames, models);
+  const float from = state.run.Peek().fraction;
+  state.run.Publish(ExportStage::Working, from);
+  ExtractionProgress progress(state.run, frames, models, from);
   const std::span<MotionData> out(records, models);
   for (std::size_t m = 0; m < models; ++m) {
     const int code = ConvertModel(state, state.models[m], timing, frames, progress, out[m]);

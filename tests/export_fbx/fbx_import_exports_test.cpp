@@ -1,0 +1,207 @@
+// The FBX import calls as a host sees them, through the shared library: a
+// skeleton export read back, the calls' failures and their progress.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "export/temp_folder.h"
+#include "export/walk_take.h"
+#include "kinovar/kinovar.h"
+#include "math/console_capture.h"
+#include "math/skeleton_tables.h"
+#include "motiondata/records.h"
+
+namespace KSVodoRoviv {
+namespace {
+
+using testing::CapturedLines;
+using testing::TempFolder;
+using testing::WalkOptions;
+using testing::WalkTake;
+
+// Single-precision angles and centimetres in the file.
+constexpr double kTurnTolerance = 2e-5;
+constexpr double kMetreTolerance = 2e-5;
+
+ExportProgress Progress() {
+  ExportProgress p{-1, -1.0f};
+  GetExtractProgressFBX(&p);
+  return p;
+}
+
+struct Info {
+  char* stacks = nullptr;
+  std::uint32_t stacksLength = 0;
+  int stackCount = 0;
+  char* models = nullptr;
+  std::uint32_t modelsLength = 0;
+  std::uint32_t modelCount = 0;
+
+  bool Read(const std::string& path) {
+    return GetMotionInfoFBX(path.c_str(), &stacks, &stacksLength, &stackCount, &models,
+                            &modelsLength, &modelCount);
+  }
+};
+
+class Records {
+ public:
+  explicit Records(std::size_t n) : records_(n) {}
+  ~Records() {
+    for (MotionData& r : records_) DeleteMD(&r);
+  }
+  MotionData* data() { return records_.data(); }
+  MotionData& operator[](std::size_t i) { return records_[i]; }
+
+ private:
+  std::vector<MotionData> records_;
+};
+
+// q and -q are the same turn.
+void ExpectSameTurn(const double got[4], const double want[4], const std::string& where) {
+  double dot = 0.0, norm = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    dot += got[i] * want[i];
+    norm += want[i] * want[i];
+  }
+  EXPECT_NEAR(std::abs(dot) / std::sqrt(norm), std::sqrt(norm) > 0.0 ? 1.0 : 0.0, kTurnTolerance)
+      << where;
+}
+
+// Frame k of the take is frame k + 1 of what comes back: the file starts
+// with the rest pose.
+void ExpectTakeReturns(const MotionData& take, const MotionData& back) {
+  ASSERT_EQ(back.frameCount, take.frameCount + 1);
+  EXPECT_EQ(back.frequency, take.frequency);
+  for (int s = 0; s < kBodyJointCount; ++s) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(back.bodyRefPos[s][i], take.bodyRefPos[s][i], kMetreTolerance) << s;
+    }
+  }
+  for (int k = 0; k < take.frameCount; ++k) {
+    const BodyFrame& want = take.body[k];
+    const BodyFrame& got = back.body[k + 1];
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(got.jointPos[0][i], want.jointPos[0][i], kMetreTolerance);
+    for (int s = 0; s < kBodyJointCount; ++s) {
+      // The file's wrists turn with the hands' own orientations.
+      const double* expected = want.segmentQuat[s];
+      if (s == Index(Joint::RightHand)) expected = take.rightHand[k].jointQuat[0];
+      if (s == Index(Joint::LeftHand)) expected = take.leftHand[k].jointQuat[0];
+      ExpectSameTurn(got.segmentQuat[s], expected,
+                     "frame " + std::to_string(k) + " slot " + std::to_string(s));
+    }
+    for (int j = 1; j < kHandJointCount; ++j) {
+      ExpectSameTurn(back.rightHand[k + 1].jointQuat[j], take.rightHand[k].jointQuat[j],
+                     "right hand " + std::to_string(j));
+      ExpectSameTurn(back.leftHand[k + 1].jointQuat[j], take.leftHand[k].jointQuat[j],
+                     "left hand " + std::to_string(j));
+    }
+  }
+}
+
+// The walk seen in a mirror across x. The walk puts its right side at -x
+// while it faces +y; takes have their right side at +x, which the import
+// finds again from the model's own limbs.
+void MirrorAcrossX(MotionData& md) {
+  const auto mirrorPoint = [](double p[3]) { p[0] = -p[0]; };
+  const auto mirrorTurn = [](double q[4]) {
+    q[2] = -q[2];
+    q[3] = -q[3];
+  };
+  for (auto& p : md.bodyRefPos) mirrorPoint(p);
+  for (auto& p : md.rightHandRefPos) mirrorPoint(p);
+  for (auto& p : md.leftHandRefPos) mirrorPoint(p);
+  for (int k = 0; k < md.frameCount; ++k) {
+    for (auto& p : md.body[k].jointPos) mirrorPoint(p);
+    for (auto& q : md.body[k].segmentQuat) mirrorTurn(q);
+    for (HandFrame* hand : {&md.rightHand[k], &md.leftHand[k]}) {
+      mirrorPoint(hand->wristPos);
+      for (auto& q : hand->jointQuat) mirrorTurn(q);
+    }
+  }
+}
+
+// Runs first in this executable: nothing has been imported yet.
+TEST(FbxImportExports, ProgressBeforeAnyImportIsIdle) {
+  EXPECT_EQ(Progress().stage, 0);
+  EXPECT_EQ(Progress().fraction, 0.0f);
+  GetExtractProgressFBX(nullptr);
+  CancelExtractMotionFBX();  // changes nothing the next import sees
+}
+
+TEST(FbxImportExports, ASkeletonExportComesBackThroughBothExtractions) {
+  WalkOptions options;
+  options.frames = 24;
+  options.frequency = 30.0;
+  WalkTake walk(options);
+  MirrorAcrossX(walk.md());
+  TempFolder folder;
+  int persons = 1;
+  ASSERT_EQ(ExportFBXSkeleton(folder.File("walk.fbx").c_str(), &walk.md(), &persons, 0), 0);
+
+  Info info;
+  ASSERT_TRUE(info.Read(folder.File("walk.fbx")));
+  EXPECT_EQ(info.stackCount, 1);
+  EXPECT_EQ(std::string(info.models, info.modelsLength), "KESTOR_Reference");
+  Records listed(1);
+  ASSERT_TRUE(ExtractMotionFBXToMD(listed.data()));
+  EXPECT_EQ(Progress().stage, 0);  // this extraction reports nothing
+  ExpectTakeReturns(walk.md(), listed[0]);
+
+  int count = 0;
+  ASSERT_EQ(GetModelCountFBX(&count, folder.File("walk").c_str()), 0);  // ".fbx" is added
+  EXPECT_EQ(count, 1);
+  Records counted(1);
+  ASSERT_EQ(ExtractMotionFBXToMDMulti(counted.data(), nullptr), 0);
+  const ExportProgress done = Progress();
+  EXPECT_EQ(done.stage, 4);
+  EXPECT_EQ(done.fraction, 1.0f);
+  EXPECT_EQ(Progress().stage, 0);
+  ExpectTakeReturns(walk.md(), counted[0]);
+}
+
+TEST(FbxImportExports, UnusableArgumentsFailAndSayWhy) {
+  Info info;
+  char* text = nullptr;
+  std::uint32_t length = 0;
+  int stacks = 0;
+  std::uint32_t models = 0;
+  const auto lines = CapturedLines([&] {
+    EXPECT_FALSE(GetMotionInfoFBX(nullptr, &text, &length, &stacks, &text, &length, &models));
+    EXPECT_FALSE(GetMotionInfoFBX("x.fbx", nullptr, &length, &stacks, &text, &length, &models));
+    EXPECT_FALSE(ExtractMotionFBXToMD(nullptr));
+    EXPECT_EQ(GetModelCountFBX(nullptr, "x.fbx"), 14);
+    int count = 0;
+    EXPECT_EQ(GetModelCountFBX(&count, nullptr), 14);
+    EXPECT_EQ(ExtractMotionFBXToMDMulti(nullptr, nullptr), 41);
+    SelectMotionFBX(nullptr, "Take 001");
+  });
+  const std::vector<std::string> expected = {"Error(GetMotionInfoFBX): path is null",
+                                             "Error(GetMotionInfoFBX): an output is null",
+                                             "Error(ExtractMotionFBXToMD): records are null",
+                                             "Error(GetModelCountFBX): count is null",
+                                             "Error(GetModelCountFBX): path is null",
+                                             "Error(ExtractMotionFBXToMDMulti): records are null",
+                                             "Error(SelectMotionFBX): a name is null"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(Progress().stage, 3);  // the refused extraction set the report flag
+  EXPECT_EQ(Progress().stage, 3);
+  EXPECT_EQ(text, nullptr);
+}
+
+TEST(FbxImportExports, AFileThatCannotBeReadLeavesNothingToExtract) {
+  TempFolder folder;
+  Info info;
+  EXPECT_FALSE(info.Read(folder.File("missing.fbx")));
+  Records records(1);
+  EXPECT_FALSE(ExtractMotionFBXToMD(records.data()));
+  EXPECT_EQ(records[0].body, nullptr);
+  EXPECT_EQ(ExtractMotionFBXToMDMulti(records.data(), nullptr), 41);
+  EXPECT_EQ(records[0].body, nullptr);
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv
