@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
+#include "export/fbx/used_nodes.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "export_fbx/model_test_rig.h"
+#include "fbxio/animation.h"
+#include "fbxio/fbx_time.h"
+#include "fbxio/samples.h"
+#include "fbxio/transform.h"
 #include "kinovar/kinovar.h"
 #include "platform/text_encoding.h"
 
@@ -214,6 +222,89 @@ TEST(ModelFbxExports, SettingsFileSteersTheFaceSearch) {
     EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), noFile);
   }
+}
+
+// Where our own FBX layer puts every node that the matching finds, at every
+// key of the first stack: lines "key name x y z" in the file's centimetres
+// and axes, for the outside readers to be held against.
+void WriteExpectedJoints(const std::string& fbxPath, const std::string& jointsPath, int keys) {
+  SCOPED_TRACE(fbxPath);
+  fbx::Scene scene;
+  std::string error;
+  ASSERT_TRUE(fbx::Scene::Load(fbxPath, scene, error)) << error;
+  fbx::Object& stack = *fbx::Stacks(scene).front();
+  std::ofstream out(jointsPath);
+  out.precision(10);
+  out << "keys " << keys << "\n";
+  for (fbx::Object* reference : scene.Children(scene.RootNode())) {
+    if (reference->name != "Reference") continue;
+    UsedNodeContext found;
+    GetUsedNodes(found, scene, reference, fbx::AnimTime{&stack, 0, true});
+    std::unordered_set<const fbx::Object*> seen;
+    for (int s = 0; s < kUsedSlotCount; ++s) {
+      const fbx::Object* node = found.usedNodes[s];
+      if (node == nullptr || !found.ownNode[s] || !seen.insert(node).second) continue;
+      for (int k = 0; k < keys; ++k) {
+        const fbx::AnimTime time{&stack, fbx::FrameToTicks(k, 60.0), true};
+        const Vec3 p = fbx::GlobalTransform(scene, *node, time).translation;
+        out << k << " " << node->name << " " << p.x << " " << p.y << " " << p.z << "\n";
+      }
+    }
+  }
+}
+
+// The files that tests/readers/fbx_model_readers.sh opens with the outside
+// readers, written into the folder it names: the humanoid from a tool (from
+// its binary and its ASCII file), two persons on two models, a rig without
+// fingers, and the rig that the script made in Blender when it is there.
+// (Our rigs with fingers turn them below a post-rotation, which Blender's
+// importer reads otherwise than the FBX layer: they are checked there.)
+TEST(ModelReaderSamples, WriteForOutsideReaders) {
+  const char* folder = std::getenv("KINOSDK_READER_SAMPLES");
+  if (folder == nullptr) GTEST_SKIP() << "KINOSDK_READER_SAMPLES is not set";
+  const std::string at = std::string(folder) + "/";
+  WalkOptions options;
+  options.frames = 30;
+  options.frequency = 60.0;
+  WalkTake walk(options), second(options);
+  for (int f = 0; f < options.frames; ++f) walk.md().face[f].weights[24] = 0.02 * f;
+  const int keys = options.frames + 1;
+  // NAME.models lists the models of NAME.fbx, one a line.
+  const auto listModels = [&](const std::string& name, std::initializer_list<std::string> models) {
+    std::ofstream out(at + name + ".models");
+    for (const std::string& m : models) out << m << "\n";
+  };
+  const auto single = [&](const std::string& name, const std::string& model) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ExportFBXWithBS(model.c_str(), &walk.md(), (at + name).c_str()));
+    WriteExpectedJoints(at + name + ".fbx", at + name + ".joints", keys);
+    listModels(name, {model});
+  };
+  ASSERT_TRUE(testing::SaveTestRig(at + "rig_no_fingers_model.fbx", {.fingers = false}));
+  single("no_fingers", at + "rig_no_fingers_model.fbx");
+  std::string secondModel = at + "rig_no_fingers_model.fbx";
+  if (std::filesystem::exists(at + "blender_rig_model.fbx")) {
+    single("blender_rig", at + "blender_rig_model.fbx");
+    secondModel = at + "blender_rig_model.fbx";
+  }
+  const std::string samples = fbx::testing::SampleFolder();
+  if (samples.empty()) {
+    std::cout << "KINOSDK_FBX_SAMPLES is not set: no humanoid from a tool\n";
+    return;
+  }
+  const std::string humanoid = samples + "/maya_character_7500_binary.fbx";
+  single("humanoid", humanoid);
+  single("humanoid_ascii_model", samples + "/maya_character_7500_ascii.fbx");
+  MotionData persons[] = {walk.md(), second.md()};
+  int count = 2;
+  const std::string list = humanoid + ";" + secondModel;
+  ASSERT_EQ(ExportFBXSkin((at + "two_persons.fbx").c_str(), persons, list.c_str(), &count, 0), 0);
+  WriteExpectedJoints(at + "two_persons.fbx", at + "two_persons.joints", keys);
+  listModels("two_persons", {humanoid, secondModel});
+  listModels("two_persons_ascii", {humanoid, secondModel});
+  // The ASCII writer, for the readers that take it.
+  ASSERT_EQ(ExportFBXSkin((at + "two_persons_ascii.fbx").c_str(), persons, list.c_str(), &count, 1),
+            0);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Opens the files of the model export with the outside readers. Blender
+# builds a skinned rig with face shape keys and exports it as a user's model;
+# the export keys a take onto it, onto the humanoid of the tool samples (from
+# its binary and its ASCII file), onto a rig without fingers and onto two
+# persons at once. Then:
+# - Blender puts every node that the matching found within 0.2 mm of where our
+#   FBX layer puts it at every key, and finds the meshes skinned, with their
+#   shape keys, and the face channels animated;
+# - Assimp imports every file with one animation of one channel per keyed
+#   node, and the meshes, materials and bones of the models;
+# - FBX2glTF makes the nodes, the meshes and the animation.
+# A reader that is not installed is skipped, visibly. With KINOSDK_RENDER_DIR
+# set, Blender also renders the skinned rig in motion into that folder.
+# Usage: fbx_model_readers.sh <build folder>
+set -euo pipefail
+build=${1:?build folder}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+tests="$build/bin/export_fbx_model_library_tests"
+[ -x "$tests" ] || { echo "fbx_model_readers: $tests is missing" >&2; exit 1; }
+
+samples=$(mktemp -d)
+trap 'rm -rf "$samples"' EXIT
+failed=0
+fail() {
+  echo "fbx_model_readers: FAILED $*"
+  failed=$((failed + 1))
+}
+
+if command -v blender >/dev/null; then
+  blender --background --factory-startup --python "$here/fbx_model_build_rig.py" -- \
+    "$samples/blender_rig_model.fbx" >/dev/null 2>&1 || fail "Blender could not build its rig"
+fi
+KINOSDK_READER_SAMPLES="$samples" "$tests" --gtest_filter='ModelReaderSamples.*' >/dev/null
+ls "$samples"/*.joints >/dev/null 2>&1 || { echo "fbx_model_readers: no files were written" >&2; exit 1; }
+
+# Nodes keyed in a file: the names its .joints file lists.
+keyed_nodes() { awk 'NR > 1 { print $2 }' "$1" | sort -u | wc -l; }
+
+if command -v blender >/dev/null; then
+  for joints in "$samples"/*.joints; do
+    name=$(basename "$joints" .joints)
+    out=$(blender --background --factory-startup --python "$here/fbx_model_blender.py" -- \
+      "$samples/$name.fbx" "$joints" 2>&1 | grep -E "^(ARMATURES|MISSING|WORST|MESH)" || true)
+    persons=$(wc -l <"$samples/$name.models")
+    grep -q "^ARMATURES $persons ANIMATED $persons$" <<<"$out" ||
+      fail "Blender on $name: ${out%%$'\n'*} (want $persons animated armatures)"
+    grep -q "^MISSING 0 " <<<"$out" || fail "Blender on $name: $(grep '^MISSING' <<<"$out")"
+    worst=$(sed -n 's/^WORST //p' <<<"$out")
+    python3 -c "import sys; sys.exit(0 if float('${worst:-inf}') < 2e-4 else 1)" ||
+      fail "Blender on $name: a node lies $worst m from where it should"
+    echo "fbx_model_readers: Blender on $name: largest node distance $worst m"
+    if grep -q blender_rig_model "$samples/$name.models"; then
+      grep -q "^MESH Body 416 SKINNED" <<<"$out" || fail "Blender on $name: the body is not skinned"
+      # Weights are keyed as the take holds them; Blender reads the channel in percent.
+      grep -qE "^MESH Face 8 SKINNED SHAPES jawOpen,eyeBlinkLeft ANIMATED jawOpen:31:" <<<"$out" ||
+        fail "Blender on $name: the face shapes or their keys: $(grep '^MESH Face' <<<"$out")"
+    fi
+  done
+  if [ -n "${KINOSDK_RENDER_DIR:-}" ] && [ -e "$samples/blender_rig.fbx" ]; then
+    mkdir -p "$KINOSDK_RENDER_DIR"
+    blender --background --factory-startup --python "$here/fbx_model_render.py" -- \
+      "$samples/blender_rig.fbx" "$KINOSDK_RENDER_DIR" >/dev/null 2>&1 ||
+      fail "Blender could not render the skinned rig"
+    echo "fbx_model_readers: rendered into $KINOSDK_RENDER_DIR"
+  fi
+else
+  echo "fbx_model_readers: Blender skipped, blender is not installed"
+fi
+
+# Meshes, materials and bones as Assimp counts them in one file.
+assimp_counts() {
+  assimp info "$1" 2>/dev/null |
+    awk -F: '/^(Meshes|Materials|Bones): +[0-9]+$/ { gsub(/ /, "", $2); printf "%s ", $2 }'
+}
+if command -v assimp >/dev/null; then
+  for fbx in "$samples"/*.fbx; do
+    name=$(basename "$fbx" .fbx)
+    [ -e "$samples/$name.models" ] || continue
+    if ! info=$(assimp info "$fbx" 2>&1); then
+      fail "assimp cannot import $name"
+      continue
+    fi
+    joints="$samples/${name%_ascii}.joints"
+    want="1 $(keyed_nodes "$joints")"
+    got="$(sed -n 's/^Animations: *//p' <<<"$info") $(sed -n 's/^Animation Channels: *//p' <<<"$info")"
+    [ "$got" = "$want" ] || fail "assimp on $name: animations, channels $got (want $want)"
+    have=$(assimp_counts "$fbx")
+    expected=$(while read -r model; do assimp_counts "$model"; echo; done <"$samples/$name.models" |
+      awk '{ m += $1; t += $2; b += $3 } END { printf "%d %d %d ", m, t, b }')
+    [ "$have" = "$expected" ] ||
+      fail "assimp on $name: meshes, materials, bones $have (the models have $expected)"
+  done
+  echo "fbx_model_readers: assimp done"
+else
+  echo "fbx_model_readers: assimp skipped, assimp-utils is not installed"
+fi
+
+# FBX2glTF reads through the vendor's library, the strictest reader: from a
+# file it distrusts it makes an empty scene and still succeeds, so count the
+# nodes, meshes and the animation's channels in what it writes.
+gltf=${FBX2GLTF:-$(command -v FBX2glTF || true)}
+npm_gltf="$root/build/npm/node_modules/fbx2gltf/bin/Linux/FBX2glTF"
+if [ -z "$gltf" ] && [ ! -e "$npm_gltf" ] && command -v npm >/dev/null; then
+  npm install --silent --prefix "$root/build/npm" fbx2gltf >/dev/null 2>&1 || true
+fi
+if [ -z "$gltf" ] && [ -e "$npm_gltf" ]; then
+  chmod +x "$npm_gltf"
+  gltf=$npm_gltf
+fi
+gltf_summary() {
+  rm -f "$samples/out.glb"
+  "$gltf" -i "$1" -o "$samples/out" --binary >/dev/null 2>&1 || true
+  python3 - "$samples/out.glb" <<'PY'
+import json, struct, sys
+try:
+    data = open(sys.argv[1], "rb").read()
+except OSError:
+    print("no output"); sys.exit()
+doc = json.loads(data[20:20 + struct.unpack("<I", data[12:16])[0]])
+nodes = [n.get("name", "") for n in doc.get("nodes", [])]
+animations = [(a.get("name"), len(a["channels"])) for a in doc.get("animations", [])]
+moving = bool(animations) and animations[0][0] == "KESTOR_Animation_Stack" and animations[0][1] > 0
+print(len(doc.get("meshes", [])), any("Hips" in n for n in nodes), len(animations), moving)
+PY
+}
+if [ -n "$gltf" ]; then
+  for fbx in "$samples"/*.fbx; do
+    name=$(basename "$fbx" .fbx)
+    [ -e "$samples/$name.models" ] || continue
+    meshes=$(while read -r model; do gltf_summary "$model" | cut -d' ' -f1; done <"$samples/$name.models" |
+      awk '{ m += $1 } END { print m }')
+    got=$(gltf_summary "$fbx")
+    [ "$got" = "$meshes True 1 True" ] ||
+      fail "FBX2glTF on $name: meshes, Hips, animations, animated: $got (want $meshes True 1 True)"
+  done
+  echo "fbx_model_readers: FBX2glTF done"
+else
+  echo "fbx_model_readers: FBX2glTF skipped, neither FBX2GLTF, FBX2glTF nor npm is at hand"
+fi
+
+echo "fbx_model_readers: $failed failed"
+[ "$failed" -eq 0 ]
