@@ -10,6 +10,10 @@ namespace KSVodoRoviv::fbx {
 
 namespace {
 
+// The fastest level: it shrinks keys and meshes nearly as well, and saving
+// must not keep a host waiting.
+constexpr int kCompressionLevel = Z_BEST_SPEED;
+
 const Value kVersionValue = Value::Int32(static_cast<std::int32_t>(kWriteVersion));
 
 class BinaryWriter {
@@ -173,7 +177,7 @@ class BinaryWriter {
     uLongf compressedSize = compressBound(static_cast<uLong>(plain.size()));
     std::vector<std::uint8_t> compressed(compressedSize);
     if (compress2(compressed.data(), &compressedSize, plain.data(),
-                  static_cast<uLong>(plain.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+                  static_cast<uLong>(plain.size()), kCompressionLevel) != Z_OK) {
       error = "cannot compress an array";
       return false;
     }
