@@ -38,13 +38,13 @@ TEST(FbxSession, ContextsAreMadeOnlyIntoEmptyPointers) {
   scene = nullptr;
   ASSERT_TRUE(CreateFbxSession(manager, scene));
   ASSERT_NE(scene, nullptr);
-  EXPECT_EQ(manager->SceneName(scene), "KESTOR Scene");
+  EXPECT_EQ(scene->sceneName, "KESTOR Scene");
   fbx::Scene* const first = scene;
   EXPECT_FALSE(CreateFbxSession(manager, scene));
   EXPECT_EQ(scene, first);
 
   ASSERT_TRUE(CreateInfoFbxSession(manager, scene));
-  EXPECT_EQ(manager->SceneName(scene), "My Scene");
+  EXPECT_EQ(scene->sceneName, "My Scene");
 }
 
 TEST(FbxSession, FrameRatesGiveTheirTimeModes) {
@@ -85,6 +85,7 @@ TEST(FbxSession, SavingChoosesTheWriterByIndex) {
   ASSERT_TRUE(SaveFbxScene(manager.get(), scene, ascii, -1));
   EXPECT_EQ(Head(binary, 18), "Kaydara FBX Binary");
   EXPECT_EQ(Head(ascii, 5), "; FBX");
+  EXPECT_NE(Head(ascii, 1 << 16).find("\"KESTOR Scene\", \"Scene\""), std::string::npos);
 
   std::string reason;
   EXPECT_FALSE(SaveFbxScene(nullptr, scene, binary, 0, &reason));

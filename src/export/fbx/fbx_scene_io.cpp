@@ -1,10 +1,6 @@
 #include "export/fbx/fbx_scene_io.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "export/fbx/fbx_scene_check.h"
-#include "fbxio/document_io.h"
 #include "fbxio/writers.h"
 #include "platform/console.h"
 
@@ -14,16 +10,10 @@ namespace {
 
 constexpr std::string_view kAsciiWriterMark = "ascii";  // compared case-sensitively
 
-// Reads a file's bytes into a new scene. `opened` tells a file that could not
-// be read from one whose content was refused.
+// `opened` tells a file that could not be read from one whose content was refused.
 bool ReadScene(const std::string& utf8Path, fbx::Scene& out, bool& opened, std::string& reason) {
-  std::vector<std::uint8_t> bytes;
-  opened = fbx::ReadFileBytes(utf8Path, bytes, reason);
-  if (!opened) return false;
-  fbx::Document document;
-  if (!fbx::ReadDocument(bytes, document, reason)) return false;
-  bytes = {};  // the document holds what it needs
-  return fbx::Scene::FromDocument(std::move(document), out, reason);
+  opened = false;
+  return fbx::Scene::Load(utf8Path, out, reason, {}, &opened);
 }
 
 }  // namespace

@@ -36,18 +36,13 @@ std::unique_ptr<FbxManager> NewManager() {
 
 fbx::Scene* FbxManager::CreateScene(std::string_view name) {
   try {
-    scenes_.push_back(NamedScene{std::string(name), std::make_unique<fbx::Scene>()});
-    return scenes_.back().scene.get();
+    auto scene = std::make_unique<fbx::Scene>();
+    scene->sceneName = name;
+    scenes_.push_back(std::move(scene));
+    return scenes_.back().get();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-}
-
-std::string_view FbxManager::SceneName(const fbx::Scene* scene) const {
-  for (const NamedScene& s : scenes_) {
-    if (s.scene.get() == scene) return s.name;
-  }
-  return {};
 }
 
 bool CreateFbxSession(std::unique_ptr<FbxManager>& manager, fbx::Scene*& scene) {

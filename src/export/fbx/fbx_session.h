@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,17 +23,11 @@ class FbxManager {
   FbxManager(const FbxManager&) = delete;
   FbxManager& operator=(const FbxManager&) = delete;
 
-  // A new empty scene; null when it cannot be made.
+  // A new empty scene of that name; null when it cannot be made.
   fbx::Scene* CreateScene(std::string_view name);
-  // The name a scene of this manager was made with ("" for any other).
-  std::string_view SceneName(const fbx::Scene* scene) const;
 
  private:
-  struct NamedScene {
-    std::string name;
-    std::unique_ptr<fbx::Scene> scene;
-  };
-  std::vector<NamedScene> scenes_;
+  std::vector<std::unique_ptr<fbx::Scene>> scenes_;
 };
 
 // Makes a new context into the two pointers. Refused (false, nothing made)

@@ -47,13 +47,17 @@ std::int64_t TimelineStop(std::span<const MotionData> persons, double sceneRate)
   return std::max(stop, fbx::FrameToTicks(frames, sceneRate));
 }
 
-void PrepareScene(SkeletonFbxExportState& state, std::span<const MotionData> persons) {
+// The stack and layer every person is keyed in, in a centimetre scene.
+void PrepareScene(SkeletonFbxExportState& state) {
   fbx::Scene& scene = *state.scene;
   state.stack = &fbx::CreateStack(scene, kSkeletonStackName);
   state.layer = &fbx::CreateLayer(scene, kSkeletonLayerName);
   fbx::AddLayer(scene, *state.stack, *state.layer);
   fbx::SetCurrentStack(scene, state.stack);
   fbx::ConvertUnits(scene, kCentimetres);
+}
+
+void SetSceneTiming(fbx::Scene& scene, std::span<const MotionData> persons) {
   const int mode = FrameRateToTimeMode(SceneRate(persons));
   fbx::SetTimeMode(scene, mode);
   fbx::SetTimeSpan(scene, 0, TimelineStop(persons, fbx::FrameRateOf(mode)));
@@ -80,8 +84,9 @@ int Export(const std::string& utf8Path, std::span<const MotionData> persons, int
            SkeletonFbxExportState& state, std::string* saveReason) {
   ExportRunState& run = state.run;
   if (!NewContext(state)) return Fail(run, kSkeletonFbxNoSession);
-  PrepareScene(state, persons);
+  PrepareScene(state);
   run.Publish(ExportStage::Preparing, 0.0f);
+  SetSceneTiming(*state.scene, persons);
   run.Publish(ExportStage::Working, 0.0f);
 
   const double count = static_cast<double>(persons.size());
@@ -98,7 +103,8 @@ int Export(const std::string& utf8Path, std::span<const MotionData> persons, int
     run.PublishFraction(Capped(fraction));
     const float framesStart = Capped(fraction);
     const float keysStart = Capped(fraction + kFramesShare / count);
-    ComputeSkeletonFrames(state, person, 0, person.frameCount - 1, {framesStart, keysStart});
+    const int lastFrame = std::max(0, person.frameCount) - 1;
+    ComputeSkeletonFrames(state, person, 0, lastFrame, {framesStart, keysStart});
     WriteSkeletonKeys(state, person.frequency,
                       {keysStart, Capped(fraction + (kFramesShare + kKeysShare) / count)});
     fraction = static_cast<double>(i + 1) / count;
