@@ -5,6 +5,7 @@ kinosdk_test(export_fbx_import_tests
     ${CMAKE_CURRENT_LIST_DIR}/used_nodes_matching_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/motion_extraction_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/import_listing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/import_samples_extraction_test.cpp
   LIBS kv_export_fbx)
 
 # The import's exported calls, through the shared library as a host loads it.

@@ -21,6 +21,24 @@ namespace KSVodoRoviv::testing {
 // Records as a caller holds them: zeroed before use, their arrays freed at the end.
 using Records = WorkingSet;
 
+// The outputs of a listing.
+struct Listing {
+  char* stacks = nullptr;
+  std::uint32_t stacksLength = 0;
+  std::int32_t stackCount = -1;
+  char* models = nullptr;
+  std::uint32_t modelsLength = 0;
+  std::uint32_t modelCount = 12345;
+
+  std::string StackText() const { return stacks ? std::string(stacks, stacksLength) : "-"; }
+  std::string ModelText() const { return models ? std::string(models, modelsLength) : "-"; }
+};
+
+inline int List(FbxImportState& state, const std::string& path, Listing& out) {
+  return ReadFbxMotionInfo(state, path, &out.stacks, &out.stacksLength, &out.stackCount,
+                           &out.models, &out.modelsLength, &out.modelCount);
+}
+
 // Where a point of the file lands in the system's axes and metres: for a
 // y-up file in centimetres, (x, y, z) becomes (-x, z, y) / 100.
 using FileToSystem = std::function<Vec3(const Vec3&)>;

@@ -17,25 +17,10 @@ namespace {
 
 using testing::AddNode;
 using testing::KeyChannel;
+using testing::List;
+using testing::Listing;
 using testing::Records;
 using testing::RigScene;
-
-struct Listing {
-  char* stacks = nullptr;
-  std::uint32_t stacksLength = 0;
-  std::int32_t stackCount = -1;
-  char* models = nullptr;
-  std::uint32_t modelsLength = 0;
-  std::uint32_t modelCount = 12345;
-
-  std::string StackText() const { return stacks ? std::string(stacks, stacksLength) : "-"; }
-  std::string ModelText() const { return models ? std::string(models, modelsLength) : "-"; }
-};
-
-int List(FbxImportState& state, const std::string& path, Listing& out) {
-  return ReadFbxMotionInfo(state, path, &out.stacks, &out.stacksLength, &out.stackCount,
-                           &out.models, &out.modelsLength, &out.modelCount);
-}
 
 class ImportListing : public ::testing::Test {
  protected:

@@ -14,6 +14,8 @@ namespace KSVodoRoviv {
 namespace {
 
 using testing::KeyChannel;
+using testing::List;
+using testing::Listing;
 using testing::NodeNamed;
 using testing::Records;
 using testing::RigScene;
@@ -21,20 +23,6 @@ using testing::RigScene;
 constexpr int kFirstFrame = 10;
 constexpr int kLastFrame = 40;
 constexpr double kTightMetres = 1e-6;
-
-struct Listing {
-  char* stacks = nullptr;
-  std::uint32_t stacksLength = 0;
-  std::int32_t stackCount = -1;
-  char* models = nullptr;
-  std::uint32_t modelsLength = 0;
-  std::uint32_t modelCount = 12345;
-};
-
-int List(FbxImportState& state, const std::string& path, Listing& out) {
-  return ReadFbxMotionInfo(state, path, &out.stacks, &out.stacksLength, &out.stackCount,
-                           &out.models, &out.modelsLength, &out.modelCount);
-}
 
 std::string Save(const fbx::Scene& scene, const testing::TempFolder& folder,
                  const std::string& name) {
