@@ -11,6 +11,8 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 failures=0
 
+command -v assimp > /dev/null || { echo "fbx outside readers: assimp is missing" >&2; exit 1; }
+
 summary() {
   assimp info "$1" 2>&1 | grep -E "^(Meshes|Faces|Vertices|Bones|Animations|Animation Channels|Nodes|Materials|Textures)" | tr -s ' '
 }
@@ -47,6 +49,7 @@ for form in binary ascii; do
     failures=$((failures + 1))
   fi
 done
+command -v blender > /dev/null || echo "fbx outside readers: Blender skipped, not installed"
 if command -v blender > /dev/null; then
   if ! blender -b --python "$here/blender_summary.py" -- "$out/fixture.binary.fbx" 2>&1 |
       grep -q "^ARMATURE Reference 3"; then
@@ -58,6 +61,16 @@ fi
 # FBX2glTF reads through the vendor's own library, the strictest reader: from
 # a file it distrusts it makes an empty scene, so count nodes and animations.
 gltf=${FBX2GLTF:-$(command -v FBX2glTF || true)}
+root=$(cd "$here/../.." && pwd)
+npm_gltf="$root/build/npm/node_modules/fbx2gltf/bin/Linux/FBX2glTF"
+if [ -z "$gltf" ] && [ ! -e "$npm_gltf" ] && command -v npm > /dev/null; then
+  npm install --silent --prefix "$root/build/npm" fbx2gltf > /dev/null 2>&1 || true
+fi
+if [ -z "$gltf" ] && [ -e "$npm_gltf" ]; then
+  chmod +x "$npm_gltf"
+  gltf=$npm_gltf
+fi
+[ -n "$gltf" ] || echo "fbx outside readers: FBX2glTF skipped, not at hand"
 if [ -n "$gltf" ]; then
   gltf_summary() {
     rm -f "$out/gltf.glb"
