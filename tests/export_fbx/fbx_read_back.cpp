@@ -78,7 +78,7 @@ TakePose TakePoseOf(const MotionData& md, int frame) {
 }
 
 double LargestJointError(const FbxReadBack& file, const fbx::Object& root, const MotionData& md,
-                         double keyRate) {
+                         double keyRate, int step) {
   double largest = 0.0;
   const auto compare = [&](std::string_view name, const Vec3& metres, std::int64_t ticks) {
     const fbx::Object* node = file.FindJoint(root, name);
@@ -91,7 +91,7 @@ double LargestJointError(const FbxReadBack& file, const fbx::Object& root, const
   };
   const HandNameTable handNames[2] = {DefaultHandJointNames(HandSide::Right),
                                       DefaultHandJointNames(HandSide::Left)};
-  for (int i = 0; i < md.frameCount; ++i) {
+  for (int i = 0; i < md.frameCount; i += step) {
     // Record k + 1 holds frame k.
     const std::int64_t ticks = fbx::FrameToTicks(i + 1, keyRate);
     const TakePose pose = TakePoseOf(md, i);

@@ -46,9 +46,9 @@ struct TakePose {
 };
 TakePose TakePoseOf(const MotionData& md, int frame);
 
-// The largest distance, in centimetres, between the joints of the file's
-// first person and the take's at every frame; the joints compared by name.
+// The largest distance, in centimetres, between the joints of a person of
+// the file and the take's, at every `step`th frame; joints compared by name.
 double LargestJointError(const FbxReadBack& file, const fbx::Object& root, const MotionData& md,
-                         double keyRate);
+                         double keyRate, int step = 1);
 
 }  // namespace KSVodoRoviv::testing

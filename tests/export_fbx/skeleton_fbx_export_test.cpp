@@ -20,7 +20,9 @@
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_nodes.h"
 #include "fbxio/scene_settings.h"
+#include "motiondata/records.h"
 #include "support/allocation_control.h"
+#include "support/capture.h"
 
 namespace KSVodoRoviv {
 namespace {
@@ -73,6 +75,24 @@ TEST(SkeletonFbxExport, JointsOfTheFileFollowTheTakeInBothForms) {
     EXPECT_EQ(roots[0]->name, "KESTOR_Reference");
     EXPECT_LT(testing::LargestJointError(file, *roots[0], walk.md(), 60.0), kCentimetreTolerance);
   }
+}
+
+// The optical capture: jumps and turns at 120 Hz, the body alone.
+TEST(SkeletonFbxExport, JointsOfARealCaptureFollowTheTake) {
+  const std::string capturePath = testdata::RealCapturePath();
+  if (capturePath.empty()) GTEST_SKIP() << "the real capture is not installed (assimp-testmodels)";
+  MotionData capture{};
+  ASSERT_TRUE(testdata::LoadCapture(capturePath, capture));
+  TempFolder folder;
+  SkeletonFbxExportState state;
+  const std::string path = folder.File("capture.fbx");
+  const int code = Export(path, {&capture, 1}, 0, state);
+  const FbxReadBack file = ReadBack(path);
+  EXPECT_EQ(code, kSkeletonFbxFinished);
+  EXPECT_EQ(fbx::TimeModeOf(file.scene()), static_cast<int>(fbx::TimeMode::Frames120));
+  EXPECT_LT(testing::LargestJointError(file, *file.ReferenceRoots().at(0), capture, 120.0, 11),
+            kCentimetreTolerance);
+  FreeMotionData(&capture);
 }
 
 TEST(SkeletonFbxExport, SceneHoldsStackLayerUnitsTimelineAndRestPose) {
