@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "export/walk_take.h"
 #include "export_fbx/fbx_read_back.h"
 #include "fbxio/animation.h"
+#include "fbxio/document_io.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_nodes.h"
 #include "fbxio/scene_settings.h"
@@ -283,6 +285,46 @@ TEST(SkeletonFbxExport, AbsentTracksAreNeverRead) {
       Keys(file.scene(), *file.FindJoint(root, "LeftMiddleFinger2"), "Lcl Rotation", "Z", 60.0);
   ASSERT_EQ(curl.size(), 49u);
   EXPECT_NE(curl[30].second, 0.0f);
+}
+
+// Values beyond what the file's single-precision keys hold become no
+// infinity in the file.
+TEST(SkeletonFbxExport, HugeFiniteValuesStayFiniteInTheFile) {
+  WalkOptions options;
+  options.frames = 3;
+  WalkTake walk(options);
+  MotionData md = walk.md();
+  md.bodyRefPos[Index(Joint::Head)][2] = 1e300;
+  md.body[1].jointPos[0][0] = -1e300;
+  md.rightHand[2].jointQuat[5][0] = 1e300;
+  TempFolder folder;
+  SkeletonFbxExportState state;
+  const std::string path = folder.File("huge.fbx");
+  ASSERT_EQ(Export(path, {&md, 1}, 0, state), kSkeletonFbxFinished);
+  // The stored numbers themselves, before any reader could tidy them.
+  fbx::Document document;
+  std::string error;
+  ASSERT_TRUE(fbx::LoadDocumentFile(path, document, error)) << error;
+  std::vector<const fbx::Node*> pending;
+  for (const fbx::Node& n : document.nodes) pending.push_back(&n);
+  int numbers = 0;
+  while (!pending.empty()) {
+    const fbx::Node* node = pending.back();
+    pending.pop_back();
+    for (const fbx::Node& child : node->children) pending.push_back(&child);
+    for (const fbx::Value& v : node->values) {
+      std::vector<double> values;
+      if (v.type() == fbx::ValueType::Float32 || v.type() == fbx::ValueType::Float64) {
+        values.push_back(v.AsDouble());
+      } else if (v.type() == fbx::ValueType::Float32Array ||
+                 v.type() == fbx::ValueType::Float64Array) {
+        ASSERT_TRUE(v.ReadDoubles(values));
+      }
+      for (const double d : values) ASSERT_TRUE(std::isfinite(d)) << node->name;
+      numbers += static_cast<int>(values.size());
+    }
+  }
+  EXPECT_GT(numbers, 186 * 4);
 }
 
 TEST(SkeletonFbxExport, RefusedWhileBusyAndFailedWhenTheFileCannotBeWritten) {
