@@ -6,7 +6,7 @@ kinosdk_test(export_fbx_import_tests
     ${CMAKE_CURRENT_LIST_DIR}/motion_extraction_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/import_listing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/import_samples_extraction_test.cpp
-  LIBS kv_export_fbx)
+  LIBS kv_export_fbx kv_test_allocations)
 
 # The import's exported calls, through the shared library as a host loads it.
 kinosdk_test(export_fbx_import_library_tests

@@ -9,6 +9,7 @@
 #include "export/temp_folder.h"
 #include "export_fbx/import_extraction_checks.h"
 #include "fbxio/scene_settings.h"
+#include "support/allocation_control.h"
 
 namespace KSVodoRoviv {
 namespace {
@@ -192,6 +193,45 @@ TEST(MotionExtraction, FaceWeightsAreTheirCurvesValues) {
                 md.body[1].segmentQuat[Index(Joint::RightHand)][i]);
     }
   }
+}
+
+// Allocations that fail anywhere in an extraction: the record stays as it
+// was, the run ends at stage 3, and the next extraction works or finds no
+// file (when the scene's conversion was cut short).
+TEST(MotionExtraction, RunningOutOfMemoryLeavesTheRecordAsItWas) {
+  RigScene rig = testing::MakeRigScene();
+  Animate(rig);
+  testing::TempFolder folder;
+  const std::string path = Save(rig.scene, folder, "rig.fbx");
+  int failures = 0;
+  for (const long skip : {0L, 5L, 50L, 500L, 5000L, 50000L, 500000L}) {
+    SCOPED_TRACE(skip);
+    FbxImportState state;
+    Listing listing;
+    ASSERT_EQ(List(state, path, listing), kImportDone);
+    Records records(1);
+    testing::ArmAllocationFailures(skip, 1);
+    bool threw = false;
+    int code = -1;
+    try {
+      code = ExtractFbxMotion(state, records.takes().data());
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    testing::DisarmAllocationFailures();
+    EXPECT_FALSE(state.run.Running());
+    if (!threw) {
+      EXPECT_EQ(code, kImportDone);
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(records[0].body, nullptr);
+    EXPECT_EQ(records[0].frameCount, 0);
+    EXPECT_EQ(state.run.Peek().stage, static_cast<int>(ExportStage::Failed));
+    const int again = ExtractFbxMotion(state, records.takes().data());
+    EXPECT_TRUE(again == kImportDone || (again == kImportNoStack && state.scene == nullptr));
+  }
+  EXPECT_GT(failures, 3);
 }
 
 }  // namespace

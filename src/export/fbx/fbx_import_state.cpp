@@ -89,8 +89,7 @@ bool SpansTime(int slot) { return slot != kRightHandFirstSlot && slot != kLeftHa
 int ListMotionInfo(FbxImportState& state, const std::string& utf8Path, char** stackText,
                    std::uint32_t* stackTextLength, std::int32_t* stackCount, char** modelText,
                    std::uint32_t* modelTextLength, std::uint32_t* modelCount) {
-  ForgetScene(state);
-  state.scene = nullptr;
+  ForgetLoadedFile(state);
   if (!CreateInfoFbxSession(state.manager, state.scene)) return kImportNotLoaded;
   if (!LoadFbxSceneWithPassword(*state.scene, utf8Path)) return kImportNotLoaded;
   state.stackListText.clear();
@@ -119,6 +118,12 @@ int ListMotionInfo(FbxImportState& state, const std::string& utf8Path, char** st
 }
 
 }  // namespace
+
+void ForgetLoadedFile(FbxImportState& state) {
+  ForgetScene(state);
+  state.scene = nullptr;
+  state.manager.reset();
+}
 
 std::string ListedName(const std::string& fbxName, int repeat) {
   if (repeat < 1) return fbxName;
@@ -151,9 +156,7 @@ int CountFbxModels(FbxImportState& state, std::int32_t* count, const std::string
   ExportClaim claim(state.run, /*report=*/false);
   if (!claim.claimed()) return kImportBusy;
   const int code = RunClaimedImport(state.run, [&]() -> int {
-    ForgetScene(state);
-    state.scene = nullptr;
-    state.manager.reset();
+    ForgetLoadedFile(state);
     if (!CreateFbxSession(state.manager, state.scene)) return kImportNotLoaded;
     if (!LoadFbxScene(*state.scene, utf8Path)) return kImportNotLoaded;
     state.models = FindModels(*state.scene);

@@ -84,6 +84,9 @@ void SelectFbxMotion(FbxImportState& state, std::string_view stackName, std::str
 // list stays empty.
 int CountFbxModels(FbxImportState& state, std::int32_t* count, const std::string& utf8Path);
 
+// Drops the loaded file with its context, lists and selection.
+void ForgetLoadedFile(FbxImportState& state);
+
 // Frames of the current stack (0 .. 0 when no curve is found).
 StackTiming ReadStackTiming(FbxImportState& state);
 

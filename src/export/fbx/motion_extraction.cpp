@@ -93,13 +93,14 @@ class NewFrameArrays {
   NewFrameArrays& operator=(const NewFrameArrays&) = delete;
   ~NewFrameArrays() { Release(); }
 
-  // The arrays the record held before stay the caller's.
-  void HandTo(MotionData& record) {
-    record.body = std::exchange(body_, nullptr);
-    record.rightHand = std::exchange(right_, nullptr);
-    record.leftHand = std::exchange(left_, nullptr);
-    record.face = std::exchange(face_, nullptr);
+  // Points the take at the arrays, which stay owned here until Commit.
+  void Show(MotionData& take) const {
+    take.body = body_;
+    take.rightHand = right_;
+    take.leftHand = left_;
+    take.face = face_;
   }
+  void Commit() { body_ = nullptr, right_ = left_ = nullptr, face_ = nullptr; }
 
  private:
   void Release() {
@@ -231,25 +232,47 @@ void StoreFrame(const FbxImportState& state, const ModelReading& reading, const 
 int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& timing,
                  std::int64_t frames, ExtractionProgress& progress, MotionData& record) {
   GetUsedNodes(state.nodes, *state.scene, model, fbx::AnimTime::Unanimated());
+  // The take is built aside; the record gets it whole, or with the frames
+  // done so far when cancelled, and stays as it was when anything fails.
   NewFrameArrays arrays(static_cast<std::ptrdiff_t>(frames));
-  InitialPoseToMotionData(state, record);
-  record.frequency = timing.rate;
-  record.frameCount = static_cast<std::int32_t>(frames);
-  arrays.HandTo(record);
+  MotionData take{};
+  InitialPoseToMotionData(state, take);
+  take.frequency = timing.rate;
+  take.frameCount = static_cast<std::int32_t>(frames);
+  arrays.Show(take);
+  const auto handOver = [&] {
+    arrays.Commit();
+    record = take;  // arrays the record held before stay the caller's
+  };
 
   const ModelReading reading = PrepareReading(state);
   const SystemAxes axes(ReaderAxisCodes(state.nodes));
   progress.Step();
   std::vector<fbx::Affine> globals;
   for (std::int64_t k = 0; k < frames; ++k) {
-    if (!state.run.Running()) return kImportCancelled;
+    if (!state.run.Running()) {
+      handOver();
+      return kImportCancelled;
+    }
     const double frame = static_cast<double>(timing.start + k);
     const fbx::AnimTime time{state.currentStack, fbx::FrameToTicks(frame, timing.framesPerSecond),
                              true};
-    StoreFrame(state, reading, axes, time, globals, record, static_cast<std::ptrdiff_t>(k));
+    StoreFrame(state, reading, axes, time, globals, take, static_cast<std::ptrdiff_t>(k));
     progress.Step();
   }
+  handOver();
   return kImportDone;
+}
+
+// Turns the loaded scene z up and into metres. A conversion cut short by a
+// failure would leave a scene in no known axes: the file is then forgotten.
+void ConvertLoadedScene(FbxImportState& state) {
+  try {
+    ConvertScene(*state.scene);
+  } catch (...) {
+    ForgetLoadedFile(state);
+    throw;
+  }
 }
 
 // Converts every listed model and publishes the finish.
@@ -313,7 +336,7 @@ int ExtractFbxMotion(FbxImportState& state, MotionData* records) {
   return RunClaimedImport(run, [&]() -> int {
     run.Publish(ExportStage::Preparing, 0.0f);
     if (state.scene == nullptr || state.currentStack == nullptr) return kImportNoStack;
-    ConvertScene(*state.scene);
+    ConvertLoadedScene(state);
     return ConvertModels(state, records, ReadStackTiming(state));
   });
 }
@@ -333,7 +356,7 @@ int ExtractFbxMotionOfModel(FbxImportState& state, MotionData* records) {
     run.PublishFraction(kTimingFraction);
     const StackTiming timing = ReadStackTiming(state);
     if (timing.end - timing.start < 1) return kImportNoFrames;
-    ConvertScene(*state.scene);
+    ConvertLoadedScene(state);
     return ConvertModels(state, records, timing);
   });
 }
