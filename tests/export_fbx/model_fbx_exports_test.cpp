@@ -22,6 +22,7 @@
 #include "fbxio/transform.h"
 #include "kinovar/kinovar.h"
 #include "platform/text_encoding.h"
+#include "support/allocation_control.h"
 
 namespace KSVodoRoviv {
 namespace {
@@ -222,6 +223,57 @@ TEST(ModelFbxExports, SettingsFileSteersTheFaceSearch) {
     EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), noFile);
   }
+}
+
+// Memory that runs out anywhere in an export fails the call with one line
+// (out of memory, or what could not be done for want of it); nothing is
+// written, the kind is free again and, under the address sanitizer, nothing
+// leaks.
+TEST(ModelFbxExports, RunningOutOfMemoryFailsTheCallAndKeepsNothing) {
+#if defined(_WIN32)
+  // The DLL carries its own runtime: the test's operator new does not reach it.
+  GTEST_SKIP() << "allocations inside the DLL cannot be made to fail from the test";
+#endif
+  const TempFolder folder;
+  const std::string model = folder.File("rig.fbx");
+  ASSERT_TRUE(testing::SaveTestRig(model, {.fingers = false}));
+  WalkOptions options;
+  options.frames = 4;
+  WalkTake walk(options);
+  const std::string out = folder.File("out");
+  testing::CountAllocationsOnThisThread(true);
+  ASSERT_TRUE(ExportFBXWithBS(model.c_str(), &walk.md(), out.c_str()));
+  testing::CountAllocationsOnThisThread(false);
+  const int allocations = testing::AllocationCount();
+  std::filesystem::remove(folder.File("out.fbx"));
+  EXPECT_EQ(Progress().stage, 4);
+  constexpr int kTries = 40;
+  int failures = 0;
+  for (int i = 0; i < kTries; ++i) {
+    const long skip = static_cast<long>(allocations) * i / kTries;
+    ::testing::internal::CaptureStdout();
+    testing::ArmAllocationFailures(skip, 1);
+    const bool written = ExportFBXWithBS(model.c_str(), &walk.md(), out.c_str());
+    testing::DisarmAllocationFailures();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const int stage = Progress().stage;
+    if (written) {
+      // The allocation that failed had a way around it (a sort without its
+      // buffer): then the file is whole.
+      EXPECT_EQ(stage, 4) << skip;
+      ExpectJudgementA(CheckModelExport(model, folder.File("out.fbx"), walk.md()));
+      std::filesystem::remove(folder.File("out.fbx"));
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(printed.rfind("Error(ExportFBXWithBS): ", 0), 0u) << skip << ": " << printed;
+    EXPECT_EQ(printed.find('\n'), printed.size() - 1) << skip << ": " << printed;
+    // Failed, or never started when memory ran out before the claim.
+    EXPECT_TRUE(stage == 3 || stage == 0) << skip << ": stage " << stage;
+    EXPECT_FALSE(folder.Exists("out.fbx")) << skip;
+  }
+  EXPECT_GT(failures, kTries / 2);
+  EXPECT_TRUE(ExportFBXWithBS(model.c_str(), &walk.md(), out.c_str()));
 }
 
 // Where our own FBX layer puts every node that the matching finds, at every

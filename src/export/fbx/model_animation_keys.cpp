@@ -91,8 +91,9 @@ fbx::Object& ChooseAnimStackAndLayer(fbx::Scene& scene, AnimStackChoice choice) 
 }
 
 ModelKeyWriter::ModelKeyWriter(fbx::Scene& scene, const UsedNodeContext& context,
-                               fbx::Object& layer, const fbx::Object& modelTop)
-    : scene_(scene), plan_(BuildModelKeyPlan(context, scene)) {
+                               fbx::Object& layer, const fbx::Object& modelTop,
+                               std::size_t expectedKeys)
+    : scene_(scene), plan_(BuildModelKeyPlan(context, scene)), expectedKeys_(expectedKeys) {
   CollectCurves(context, layer, modelTop);
   globals_.reserve(plan_.nodes.size());
   angles_.reserve(plan_.nodes.size());
@@ -139,8 +140,18 @@ void ModelKeyWriter::CollectCurves(const UsedNodeContext& context, fbx::Object& 
 
 void ModelKeyWriter::Key(fbx::CurveData* curve, std::int64_t ticks, double value) const {
   if (curve == nullptr) return;
-  if (keyCount_ == 0) fbx::ClearKeys(*curve);  // the person's first key empties the curve
-  fbx::SetKey(*curve, fbx::AddKey(*curve, ticks), static_cast<float>(value), kInterpolation);
+  if (keyCount_ == 0) {
+    fbx::ClearKeys(*curve);  // the person's first key empties the curve
+    curve->keys.reserve(expectedKeys_);
+  }
+  // Keys come in time order: the next one goes at the end without a search.
+  std::size_t at = curve->keys.size();
+  if (at == 0 || curve->keys.back().time < ticks) {
+    curve->keys.push_back(fbx::CurveKey{.time = ticks});
+  } else {
+    at = fbx::AddKey(*curve, ticks);
+  }
+  fbx::SetKey(*curve, at, static_cast<float>(value), kInterpolation);
 }
 
 void ModelKeyWriter::WriteMotionFrameKeys(double rate, const ModelPose& pose) {

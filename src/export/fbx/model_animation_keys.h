@@ -49,9 +49,9 @@ fbx::Object& ChooseAnimStackAndLayer(fbx::Scene& scene, AnimStackChoice choice);
 class ModelKeyWriter {
  public:
   // `modelTop` is the node the person's model hangs from; only face channels
-  // of meshes below it are keyed.
+  // of meshes below it are keyed. `expectedKeys`: room made in each curve.
   ModelKeyWriter(fbx::Scene& scene, const UsedNodeContext& context, fbx::Object& layer,
-                 const fbx::Object& modelTop);
+                 const fbx::Object& modelTop, std::size_t expectedKeys = 0);
 
   // Adds the next key: key n lies at the tick nearest to n / rate seconds
   // (rate > 0, keys per second). Zero orientations count as none.
@@ -74,6 +74,7 @@ class ModelKeyWriter {
   std::vector<std::array<fbx::CurveData*, 3>> rotationCurves_;  // per plan node: X, Y, Z
   std::array<fbx::CurveData*, 3> translationCurves_{};          // the Hips: X, Y, Z
   std::vector<FaceCurve> faceCurves_;
+  std::size_t expectedKeys_ = 0;
   int keyCount_ = 0;
   std::vector<Quat> globals_;  // scratch of ComputeLocalEulers
   std::vector<Vec3> angles_;

@@ -180,7 +180,9 @@ class Exporter {
     state_.modelInitialRoot = ModelInitialRoot(state_.nodes);
     const MotionData& person = persons_[i];
     if (Frames(person) == 0) return kModelFbxFinished;  // no keys, not even the initial pose
-    ModelKeyWriter writer(exportScene, state_.nodes, layer, reference);
+    // The initial pose and one key per kept frame.
+    const auto keys = static_cast<std::size_t>(KeyedFrames(person, framesBetween_) + 1);
+    ModelKeyWriter writer(exportScene, state_.nodes, layer, reference, keys);
     const double rate = KeyRate(person, framesBetween_);
     std::uint64_t stepCounter = 0;
     for (int f = 0; f < Frames(person); ++f) {
