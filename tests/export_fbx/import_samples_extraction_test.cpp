@@ -128,7 +128,8 @@ TEST(SampleExtraction, EveryToolsFileListsAndExtractsSafely) {
     ExpectDistancesFromTheHips(state, records[0], file, ReadStackTiming(state).start);
     ++extracted;
   }
-  EXPECT_GT(extracted, 0);
+  // The tools' samples hold characters; Debian's models alone may not.
+  if (!fbx::testing::SampleFolder().empty()) EXPECT_GT(extracted, 0);
   std::printf("extracted and checked %d of %zu files\n", extracted, files.size());
 }
 
