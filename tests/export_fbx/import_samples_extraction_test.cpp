@@ -129,7 +129,9 @@ TEST(SampleExtraction, EveryToolsFileListsAndExtractsSafely) {
     ++extracted;
   }
   // The tools' samples hold characters; Debian's models alone may not.
-  if (!fbx::testing::SampleFolder().empty()) EXPECT_GT(extracted, 0);
+  if (!fbx::testing::SampleFolder().empty()) {
+    EXPECT_GT(extracted, 0);
+  }
   std::printf("extracted and checked %d of %zu files\n", extracted, files.size());
 }
 
