@@ -210,9 +210,11 @@ void EncodeCurve(const CurveData& curve, std::vector<Node>& records) {
     const float attribute[kAttributeFloats] = {
         k.rightSlope, k.nextLeftSlope, BitsFloat(PackWeights(k.rightWeight, k.nextLeftWeight)),
         0.0f};
-    const bool same =
-        !flags.empty() && static_cast<std::uint32_t>(flags.back()) == k.flags &&
-        std::memcmp(&data[data.size() - kAttributeFloats], attribute, sizeof(attribute)) == 0;
+    bool same = !flags.empty() && static_cast<std::uint32_t>(flags.back()) == k.flags;
+    // Bit for bit: the weights are integers stored in a float's bits.
+    for (int i = 0; same && i < kAttributeFloats; ++i) {
+      same = FloatBits(data[data.size() - kAttributeFloats + i]) == FloatBits(attribute[i]);
+    }
     if (same) {
       ++refCounts.back();
     } else {

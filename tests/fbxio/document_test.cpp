@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -182,14 +183,17 @@ TEST(FbxDocument, BinaryWriterPutsTheCheckedIdentity) {
   EXPECT_EQ(back.nodes[2].name, "CreationTime");
   EXPECT_EQ(back.nodes[2].First().AsText(), binary::kCreationTime);
   EXPECT_EQ(back.nodes[3].name, "Creator");
-  // The footer id sits right after the top-level null record.
-  const std::size_t footer = bytes.size() - 16 - binary::kFooterZeros - 8;
-  const std::size_t footerIdAt = footer - (footer % 16 == 0 ? 0 : 0);
-  bool found = false;
-  for (std::size_t at = footerIdAt - 32; at < footerIdAt; ++at) {
-    found = found || std::memcmp(bytes.data() + at, binary::kFooterId.data(), 16) == 0;
-  }
-  EXPECT_TRUE(found);
+  // The footer id follows the top-level null record, and zeros run from it
+  // to the next 16-byte boundary, where the version part of the footer starts.
+  const std::size_t versionPart = bytes.size() - 16 - binary::kFooterZeros - 8;
+  const auto id =
+      std::search(bytes.begin(), bytes.end(), binary::kFooterId.begin(), binary::kFooterId.end());
+  ASSERT_NE(id, bytes.end());
+  const std::size_t idEnd = static_cast<std::size_t>(id - bytes.begin()) + 16;
+  EXPECT_EQ(versionPart, (idEnd + 15) / 16 * 16);
+  for (std::size_t at = idEnd; at < versionPart + 4; ++at) EXPECT_EQ(bytes[at], 0) << at;
+  const std::size_t nullRecord = idEnd - 16 - binary::RecordHeaderSize(kWriteVersion);
+  for (std::size_t at = nullRecord; at < idEnd - 16; ++at) EXPECT_EQ(bytes[at], 0) << at;
 }
 
 // A record with children or without values closes with a null record; the
