@@ -93,7 +93,10 @@ bool WriterOwned(const std::string& name) {
 
 std::vector<std::string> AllRealFiles() {
   std::vector<std::string> files = FbxFilesIn(SampleFolder());
-  for (const std::string& f : FbxFilesIn(AssimpModelFolder())) files.push_back(f);
+  const std::string assimp = AssimpModelFolder();
+  for (const std::string& folder : {assimp, assimp.empty() ? assimp : assimp + "/embedded_ascii"}) {
+    for (const std::string& f : FbxFilesIn(folder)) files.push_back(f);
+  }
   return files;
 }
 

@@ -17,11 +17,20 @@ summary() {
   assimp info "$1" 2>&1 | grep -E "^(Meshes|Faces|Vertices|Bones|Animations|Animation Channels|Nodes|Materials|Textures)" | tr -s ' '
 }
 
+# Files of the same name in different folders get written apart.
+name_of() {
+  local base
+  base=$(basename "$1")
+  echo "$(printf '%s' "$1" | cksum | cut -d' ' -f1)_${base%.*}"
+}
+
 files=()
 [ -n "$samples" ] && files+=("$samples"/*.fbx)
-[ -d /usr/share/assimp/models/FBX ] && files+=(/usr/share/assimp/models/FBX/*.fbx)
+if [ -d /usr/share/assimp/models/FBX ]; then
+  while IFS= read -r f; do files+=("$f"); done < <(find /usr/share/assimp/models/FBX -iname '*.fbx' | sort)
+fi
 for f in "${files[@]}"; do
-  name=$(basename "$f" .fbx)
+  name=$(name_of "$f")
   # Files that do not load are refused with a reason by the loader's own tests.
   "$build/bin/fbx_resave" "$f" "$out/$name.binary.fbx" binary 2>/dev/null || continue
   "$build/bin/fbx_resave" "$f" "$out/$name.ascii.fbx" ascii
@@ -90,7 +99,7 @@ print("nodes", len(doc.get("nodes", [])), "meshes", len(meshes), "skins", len(do
 PY
   }
   for f in "${files[@]}"; do
-    name=$(basename "$f" .fbx)
+    name=$(name_of "$f")
     [ -e "$out/$name.binary.fbx" ] || continue
     a=$(gltf_summary "$f")
     for form in binary ascii; do

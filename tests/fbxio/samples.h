@@ -24,7 +24,7 @@ inline std::string AssimpModelFolder() {
 // The .fbx files of a folder (not recursive), sorted.
 inline std::vector<std::string> FbxFilesIn(const std::string& folder) {
   std::vector<std::string> files;
-  if (folder.empty()) return files;
+  if (folder.empty() || !std::filesystem::is_directory(folder)) return files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string ext = entry.path().extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
