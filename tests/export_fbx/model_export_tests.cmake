@@ -12,7 +12,6 @@ kinosdk_test(export_fbx_model_tests
 kinosdk_test(export_fbx_model_library_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/model_fbx_exports_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/model_test_nothrow_new.cpp
     ${CMAKE_CURRENT_LIST_DIR}/model_test_rig.cpp
     ${PROJECT_SOURCE_DIR}/tests/export/walk_take.cpp
   LIBS kinovar kv_export_fbx kv_test_allocations)
