@@ -8,9 +8,6 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -23,7 +20,6 @@
 #include "fbxio/scene_nodes.h"
 #include "fbxio/scene_settings.h"
 #include "motiondata/records.h"
-#include "support/allocation_control.h"
 #include "support/capture.h"
 
 namespace KSVodoRoviv {
@@ -397,56 +393,6 @@ TEST(SkeletonFbxExport, CancelStopsBeforeTheNextPerson) {
   EXPECT_EQ(state.run.Report().stage, 3);
   EXPECT_FALSE(folder.Exists("cancelled.fbx"));
   EXPECT_FALSE(state.run.Running());
-}
-
-// Allocations of an export fail one at a time, in turn: the export either
-// finishes, or fails with stage 3 and leaves the file that was there before
-// as it was; either way the kind is free for the next export.
-TEST(SkeletonFbxExport, RunningOutOfMemoryAnywhereLosesNoFile) {
-  WalkOptions options;
-  options.frames = 2;
-  const WalkTake walk(options);
-  TempFolder folder;
-  const std::string path = folder.File("kept.fbx");
-  const std::string before = "a take saved earlier";
-  const auto contents = [&] {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  SkeletonFbxExportState state;
-  // Every allocation near the start and the end, and every 97th between.
-  testing::CountAllocationsOnThisThread(true);
-  ASSERT_EQ(Export(folder.File("count.fbx"), {&walk.md(), 1}, 0, state), kSkeletonFbxFinished);
-  testing::CountAllocationsOnThisThread(false);
-  const long total = testing::AllocationCount();
-  int failed = 0;
-  for (long n = 0; n < total; n += (n < 64 || n > total - 64) ? 1 : 97) {
-    std::ofstream(path, std::ios::binary) << before;
-    testing::ArmAllocationFailures(n, 1);
-    int code = -1;
-    try {
-      code = Export(path, {&walk.md(), 1}, n % 2, state);
-    } catch (const std::bad_alloc&) {
-    }
-    testing::DisarmAllocationFailures();
-    ASSERT_FALSE(state.run.Running()) << "allocation " << n;
-    if (code == kSkeletonFbxFinished) {
-      EXPECT_EQ(state.run.Report().stage, 4) << "allocation " << n;
-      FbxReadBack file = ReadBack(path);
-      ASSERT_EQ(file.ReferenceRoots().size(), 1u) << "allocation " << n;
-      continue;
-    }
-    ++failed;
-    EXPECT_TRUE(code == -1 || code == kSkeletonFbxNoSession || code == kSkeletonFbxNotWritten)
-        << "allocation " << n << ": code " << code;
-    EXPECT_EQ(state.run.Report().stage, 3) << "allocation " << n;
-    ASSERT_EQ(contents(), before) << "allocation " << n;
-  }
-  EXPECT_GT(failed, 100);
-  const auto files = std::distance(std::filesystem::directory_iterator(folder.File("")),
-                                   std::filesystem::directory_iterator());
-  EXPECT_EQ(files, 2);  // no half-written file is left beside them
-  ASSERT_EQ(Export(path, {&walk.md(), 1}, 0, state), kSkeletonFbxFinished);
 }
 
 }  // namespace

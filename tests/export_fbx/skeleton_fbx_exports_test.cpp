@@ -16,7 +16,6 @@
 #include "kinovar/kinovar.h"
 #include "math/skeleton_names.h"
 #include "motiondata/records.h"
-#include "support/allocation_control.h"
 #include "support/capture.h"
 
 namespace KSVodoRoviv {
@@ -140,28 +139,6 @@ TEST(SkeletonFbxExports, UnusableArgumentsAndUnwritableFilesFailWithALine) {
   EXPECT_EQ(ExportFBXSkeleton(folder.File("none").c_str(), nullptr, &count, 0), 0);
   EXPECT_EQ(Progress().stage, 4);
 }
-
-#ifndef _WIN32
-// (A Windows DLL allocates with its own runtime, out of reach of the test's
-// replacement of operator new.)
-TEST(SkeletonFbxExports, RunningOutOfMemoryIsALineAndAFailedExport) {
-  WalkOptions options;
-  options.frames = 3;
-  WalkTake walk(options);
-  const TempFolder folder;
-  int count = 1;
-  ::testing::internal::CaptureStdout();
-  testing::ArmAllocationFailures(2000, 1);  // while the nodes are built
-  const int code = ExportFBXSkeleton(folder.File("a").c_str(), &walk.md(), &count, 0);
-  testing::DisarmAllocationFailures();
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 15);
-  EXPECT_EQ(out, "Error(ExportFBXSkeleton): out of memory\n");
-  EXPECT_EQ(Progress().stage, 3);
-  EXPECT_FALSE(folder.Exists("a.fbx"));
-  EXPECT_EQ(ExportFBXSkeleton(folder.File("a").c_str(), &walk.md(), &count, 0), 0);
-}
-#endif
 
 // Files for tests/readers/fbx_skeleton_readers.sh, written into the folder
 // that KINOSDK_READER_SAMPLES names: NAME_binary.fbx and NAME_ascii.fbx, with

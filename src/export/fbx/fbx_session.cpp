@@ -29,7 +29,11 @@ constexpr fbx::TimeMode kOtherRateMode = fbx::TimeMode::Frames60;
 
 // A manager whose making failed leaves its pointer null.
 std::unique_ptr<FbxManager> NewManager() {
-  return std::unique_ptr<FbxManager>(new (std::nothrow) FbxManager);
+  try {
+    return std::make_unique<FbxManager>();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 }  // namespace
