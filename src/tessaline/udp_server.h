@@ -29,6 +29,7 @@ struct struct_RecvInfo {
 struct ClientKey {
   uint32_t address = 0;
   uint16_t port = 0;
+  // NOLINTNEXTLINE(modernize-use-nullptr): the lint misreads a defaulted comparison
   friend auto operator<=>(const ClientKey&, const ClientKey&) = default;
 };
 

@@ -15,8 +15,11 @@ constexpr int kXyzOrder = static_cast<int>(fbx::FbxRotationOrder::XYZ);
 constexpr int kLastEulerOrder = static_cast<int>(fbx::FbxRotationOrder::ZYX);
 constexpr double kIdentityXyzw[4] = {0.0, 0.0, 0.0, 1.0};
 
-constexpr std::array<HandSide, 2> kSides = {HandSide::Right, HandSide::Left};
-constexpr Joint kWrists[2] = {Joint::RightHand, Joint::LeftHand};
+struct Hand {
+  HandSide side;
+  Joint wrist;
+};
+constexpr Hand kHands[] = {{HandSide::Right, Joint::RightHand}, {HandSide::Left, Joint::LeftHand}};
 
 void Copy3(const double from[3], double to[3]) {
   for (int i = 0; i < 3; ++i) to[i] = from[i];
@@ -205,9 +208,9 @@ void GetUsedNodes(UsedNodeContext& context, fbx::Scene& scene, fbx::Object* mode
   });
 
   StoreWithFill(context, 0, FindBodyNodes(scene, model != nullptr ? model : &scene.RootNode()));
-  for (std::size_t side = 0; side < kSides.size(); ++side) {
-    StoreWithFill(context, HandFirstSlot(kSides[side]),
-                  FindHandNodes(scene, context.usedNodes[Index(kWrists[side])]));
+  for (const Hand& hand : kHands) {
+    StoreWithFill(context, HandFirstSlot(hand.side),
+                  FindHandNodes(scene, context.usedNodes[Index(hand.wrist)]));
   }
 
   ComputeInitialPose(context, poseTime);
@@ -271,10 +274,10 @@ bool ComputeInitialPose(UsedNodeContext& context, const fbx::AnimTime& time) {
   if (context.scene == nullptr || context.usedNodes[Index(Joint::Hips)] == nullptr) return false;
   for (int s = 0; s < kBodyJointCount; ++s) PoseSlot(context, s, time);
   for (int j = 0; j < kHandJointCount; ++j) {
-    for (std::size_t side = 0; side < kSides.size(); ++side) {
-      const int slot = HandFirstSlot(kSides[side]) + j;
+    for (const Hand& hand : kHands) {
+      const int slot = HandFirstSlot(hand.side) + j;
       if (j == 0) {
-        CopyWristPose(context, slot, Index(kWrists[side]));
+        CopyWristPose(context, slot, Index(hand.wrist));
       } else {
         PoseSlot(context, slot, time);
       }
