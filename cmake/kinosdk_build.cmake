@@ -51,6 +51,7 @@ function(kinosdk_shared_library name)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/${name} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  set_property(GLOBAL PROPERTY KINOSDK_HAS_DELIVERABLES TRUE)
   if(WIN32)
     set_target_properties(${name} PROPERTIES PREFIX "" RUNTIME_OUTPUT_NAME ${name})
     # Needs no DLL beside it but the system's.
