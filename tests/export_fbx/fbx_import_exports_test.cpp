@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/temp_folder.h"
@@ -161,6 +162,44 @@ TEST(FbxImportExports, ASkeletonExportComesBackThroughBothExtractions) {
   EXPECT_EQ(done.fraction, 1.0f);
   EXPECT_EQ(Progress().stage, 0);
   ExpectTakeReturns(walk.md(), counted[0]);
+}
+
+// An extraction on one thread; a second thread follows it, is refused while
+// it runs and cancels it.
+TEST(FbxImportExports, ASecondThreadFollowsRefusesAndCancels) {
+  WalkOptions options;
+  options.frames = 3000;
+  WalkTake walk(options);
+  MirrorAcrossX(walk.md());
+  TempFolder folder;
+  int persons = 1;
+  ASSERT_EQ(ExportFBXSkeleton(folder.File("long.fbx").c_str(), &walk.md(), &persons, 0), 0);
+  int count = 0;
+  ASSERT_EQ(GetModelCountFBX(&count, folder.File("long.fbx").c_str()), 0);
+  Records records(1);
+  int busy = -1;
+  std::thread follower([&] {
+    for (;;) {
+      const ExportProgress p = Progress();
+      if (p.stage == 2 && p.fraction > 0.02f) break;
+      std::this_thread::yield();
+    }
+    int ignored = 0;
+    busy = GetModelCountFBX(&ignored, folder.File("long.fbx").c_str());
+    CancelExtractMotionFBX();
+  });
+  const int code = ExtractMotionFBXToMDMulti(records.data(), nullptr);
+  follower.join();
+  EXPECT_EQ(busy, 1);
+  EXPECT_EQ(code, 2);
+  const ExportProgress p = Progress();
+  EXPECT_EQ(p.stage, 3);
+  EXPECT_LT(p.fraction, 0.99f);
+  EXPECT_NE(records[0].body, nullptr);  // the frames done so far
+  // The loaded file stays: the next extraction runs to its end.
+  Records again(1);
+  EXPECT_EQ(ExtractMotionFBXToMDMulti(again.data(), nullptr), 0);
+  EXPECT_EQ(again[0].frameCount, options.frames + 1);
 }
 
 TEST(FbxImportExports, UnusableArgumentsFailAndSayWhy) {
