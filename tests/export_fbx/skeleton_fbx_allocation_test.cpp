@@ -1,6 +1,6 @@
 // The skeleton FBX export out of memory: every allocation may fail, and the
-// export then fails as a whole. Kept apart from the other tests, as its
-// replacement of operator new must not meet allocations it does not know.
+// export then fails as a whole. Kept apart from the other tests, which need
+// no replacement of operator new.
 
 #include <gtest/gtest.h>
 
@@ -17,33 +17,6 @@
 #include "export/walk_take.h"
 #include "kinovar/kinovar.h"
 #include "support/allocation_control.h"
-
-// The test allocator replaces the plain forms of operator new; sorting in the
-// FBX layer asks for nothrow memory as well, which must come from the same
-// allocator, or a sanitizer sees memory freed by another than the one that
-// gave it. Weak, so that a fuller replacement in the support library wins.
-#ifndef _WIN32
-__attribute__((weak)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new(size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-__attribute__((weak)) void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return ::operator new[](size);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-__attribute__((weak)) void operator delete(void* p, const std::nothrow_t&) noexcept {
-  ::operator delete(p);
-}
-__attribute__((weak)) void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  ::operator delete[](p);
-}
-#endif
 
 namespace KSVodoRoviv {
 namespace {
