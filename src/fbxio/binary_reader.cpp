@@ -85,7 +85,8 @@ class BinaryReader {
     const std::uint64_t valueCount = LoadOffset(cursor);
     const std::uint64_t valueBytes = LoadOffset(cursor);
     const std::size_t nameLength = bytes_[cursor++];
-    if (endOffset <= start || endOffset > limit) {
+    // The end lies past the record's own header, else the sizes below underflow.
+    if (endOffset < cursor || endOffset > limit) {
       return Fail(error, "record at byte " + std::to_string(start) + " has a bad end offset");
     }
     const std::size_t end = static_cast<std::size_t>(endOffset);

@@ -302,6 +302,46 @@ TEST(FbxDocument, DamagedBinaryFilesFailWithAReason) {
   }
 }
 
+// Hand-made records whose sizes contradict each other: each must be refused
+// without reading a byte past the file.
+TEST(FbxDocument, ContradictoryRecordSizesAreRefused) {
+  const auto record = [](std::uint32_t version, std::uint64_t end, std::uint64_t valueCount,
+                         std::uint64_t valueBytes, std::uint8_t nameLength) {
+    std::vector<std::uint8_t> bytes(binary::kMagic.begin(), binary::kMagic.end());
+    const auto put = [&](auto v) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+      bytes.insert(bytes.end(), p, p + sizeof v);
+    };
+    put(version);
+    for (const std::uint64_t field : {end, valueCount, valueBytes}) {
+      if (version >= binary::kFirstWideVersion) {
+        put(field);
+      } else {
+        put(static_cast<std::uint32_t>(field));
+      }
+    }
+    bytes.push_back(nameLength);
+    return bytes;  // the file ends with the record header
+  };
+  for (const std::uint32_t version : {7400u, 7500u}) {
+    const std::uint64_t start = binary::kHeaderSize;
+    const std::uint64_t headerEnd = start + binary::RecordHeaderSize(version);
+    // End offsets inside the record's own header, with a name or values said
+    // to follow: the sizes measured from the end would underflow.
+    for (std::uint64_t end = start + 1; end < headerEnd; ++end) {
+      for (const auto& [valueBytes, nameLength] :
+           {std::pair<std::uint64_t, std::uint8_t>{0, 255}, {4000, 0}}) {
+        const std::vector<std::uint8_t> bytes =
+            record(version, end, valueBytes / 2, valueBytes, nameLength);
+        Document doc;
+        std::string error;
+        EXPECT_FALSE(ReadDocument(bytes, doc, error)) << version << " end " << end;
+        EXPECT_FALSE(error.empty());
+      }
+    }
+  }
+}
+
 TEST(FbxDocument, ArrayClaimsAreBounded) {
   // A compressed array claiming a billion doubles from a few bytes.
   PackedArray packed;
