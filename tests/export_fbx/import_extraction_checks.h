@@ -45,23 +45,20 @@ using FileToSystem = std::function<Vec3(const Vec3&)>;
 
 inline Vec3 YUpCentimetres(const Vec3& p) { return Vec3{-p.x, p.z, p.y} * 0.01; }
 
-// Forward kinematics on frame k of the record against the world positions
-// of the matched nodes in `file` (the scene as read, before the extraction
-// turned its own copy), for every slot whose node the matching found.
-inline void ExpectRecordReproducesJoints(const FbxImportState& state, const MotionData& record,
-                                         const fbx::Scene& file, const fbx::Object* stack,
-                                         std::int64_t firstFrame, double rate,
-                                         const FileToSystem& toSystem, double toleranceMetres) {
+// Where a matched slot's joint should be at frame k of the record (system
+// axes, metres).
+using ExpectedJoint = std::function<Vec3(int slot, int k)>;
+
+// Forward kinematics on every frame of the record against `expected`, for
+// every slot whose node the matching found.
+inline void ExpectRecordReproduces(const FbxImportState& state, const MotionData& record,
+                                   const ExpectedJoint& expected, double toleranceMetres) {
   const SkeletonGeometry geometry(record.bodyRefPos);
   HandModel hands[2];
   hands[0].SetReference(record.rightHandRefPos);
   hands[1].SetReference(record.leftHandRefPos);
-  const auto expected = [&](int slot, std::int64_t frame) {
-    const fbx::Object* node = NodeNamed(file, state.nodes.usedNodes[slot]->name);
-    const fbx::AnimTime time{stack, fbx::FrameToTicks(static_cast<double>(frame), rate), true};
-    return toSystem(fbx::GlobalTransform(file, *node, time).translation);
-  };
-  const auto expectNear = [&](const double got[3], const Vec3& want, int slot, int k) {
+  const auto expectNear = [&](const double got[3], int slot, int k) {
+    const Vec3 want = expected(slot, k);
     EXPECT_NEAR(got[0], want.x, toleranceMetres) << "slot " << slot << " frame " << k;
     EXPECT_NEAR(got[1], want.y, toleranceMetres) << "slot " << slot << " frame " << k;
     EXPECT_NEAR(got[2], want.z, toleranceMetres) << "slot " << slot << " frame " << k;
@@ -70,7 +67,7 @@ inline void ExpectRecordReproducesJoints(const FbxImportState& state, const Moti
     double body[kBodyJointCount][3];
     BodyJointPositions(geometry, record.body[k].jointPos[0], record.body[k].segmentQuat, body);
     for (int s = 0; s < kBodyJointCount; ++s) {
-      if (state.nodes.ownNode[s]) expectNear(body[s], expected(s, firstFrame + k), s, k);
+      if (state.nodes.ownNode[s]) expectNear(body[s], s, k);
     }
     const HandFrame* tracks[2] = {&record.rightHand[k], &record.leftHand[k]};
     const int wrists[2] = {Index(Joint::RightHand), Index(Joint::LeftHand)};
@@ -79,12 +76,27 @@ inline void ExpectRecordReproducesJoints(const FbxImportState& state, const Moti
       hands[side].ForwardKinematics(body[wrists[side]], tracks[side]->jointQuat, joints);
       const int first = side == 0 ? kRightHandFirstSlot : kLeftHandFirstSlot;
       for (int j = 1; j < kHandJointCount; ++j) {
-        if (state.nodes.ownNode[first + j]) {
-          expectNear(joints[j], expected(first + j, firstFrame + k), first + j, k);
-        }
+        if (state.nodes.ownNode[first + j]) expectNear(joints[j], first + j, k);
       }
     }
   }
+}
+
+// The same against the world positions of the matched nodes in `file` (the
+// scene as read, before the extraction turned its own copy).
+inline void ExpectRecordReproducesJoints(const FbxImportState& state, const MotionData& record,
+                                         const fbx::Scene& file, const fbx::Object* stack,
+                                         std::int64_t firstFrame, double rate,
+                                         const FileToSystem& toSystem, double toleranceMetres) {
+  ExpectRecordReproduces(
+      state, record,
+      [&](int slot, int k) {
+        const fbx::Object* node = NodeNamed(file, state.nodes.usedNodes[slot]->name);
+        const double frame = static_cast<double>(firstFrame + k);
+        const fbx::AnimTime time{stack, fbx::FrameToTicks(frame, rate), true};
+        return toSystem(fbx::GlobalTransform(file, *node, time).translation);
+      },
+      toleranceMetres);
 }
 
 }  // namespace KSVodoRoviv::testing

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "export/fbx/motion_extraction.h"
@@ -133,6 +136,50 @@ TEST(SampleExtraction, EveryToolsFileListsAndExtractsSafely) {
     EXPECT_GT(extracted, 0);
   }
   std::printf("extracted and checked %d of %zu files\n", extracted, files.size());
+}
+
+// Takes that Blender animated and exported (tests/readers), with where
+// Blender puts every bone at every frame. Blender's figures face -y with
+// their right side at -x, z up: the system's (-x, -y, z).
+TEST(SampleExtraction, BlendersTakesReproduceBlendersJoints) {
+  const char* folder = std::getenv("KINOSDK_IMPORT_READER_SAMPLES");
+  if (folder == nullptr) GTEST_SKIP() << "KINOSDK_IMPORT_READER_SAMPLES is not set";
+  int checked = 0;
+  for (const std::string& path : fbx::testing::FbxFilesIn(folder)) {
+    const std::string jointsPath = path.substr(0, path.size() - 4) + ".joints";
+    std::ifstream joints(jointsPath);
+    if (!joints) continue;
+    SCOPED_TRACE(path);
+    std::string word;
+    int frames = 0;
+    joints >> word >> frames;
+    std::map<std::pair<int, std::string>, Vec3> blender;
+    int frame = 0;
+    std::string bone;
+    Vec3 p;
+    while (joints >> frame >> bone >> p.x >> p.y >> p.z) blender[{frame, bone}] = {-p.x, -p.y, p.z};
+    FbxImportState state;
+    Listing listing;
+    ASSERT_EQ(List(state, path, listing), kImportDone);
+    ASSERT_EQ(listing.modelCount, 1u);
+    Records records(1);
+    ASSERT_EQ(ExtractFbxMotion(state, records.takes().data()), kImportDone);
+    ASSERT_EQ(records[0].frameCount, frames);
+    testing::ExpectRecordReproduces(
+        state, records[0],
+        [&](int slot, int k) {
+          const auto it = blender.find({k, state.nodes.usedNodes[slot]->name});
+          EXPECT_NE(it, blender.end()) << state.nodes.usedNodes[slot]->name;
+          return it != blender.end() ? it->second : Vec3{};
+        },
+        kJointTolerance);
+    // Blender's shape key runs from 0 to 1 over the take; the file and the
+    // record hold it in percent.
+    EXPECT_NEAR(records[0].face[frames - 1].weights[24], 100.0, 1e-3);  // JawOpen
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+  std::printf("checked %d of Blender's takes\n", checked);
 }
 
 }  // namespace
