@@ -9,12 +9,12 @@ function(kinosdk_warnings target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:${KINOSDK_WARNINGS}>
     $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra -Wpedantic -Werror>)
-  # GCC 12 reports overlaps, overflows and uninitialised reads inside inlined
+  # GCC 12 reports overlaps, overflows, bounds and uninitialised reads inside inlined
   # standard-library string, vector and variant code (at -O3, or under the
   # sanitizers) that cannot happen; these checks only cry wolf there.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE
-      $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict -Wno-stringop-overflow -Wno-maybe-uninitialized>)
+    set(false_alarms -Wno-restrict -Wno-stringop-overflow -Wno-maybe-uninitialized -Wno-array-bounds)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${false_alarms}>)
   endif()
   if(NOT WIN32)
     # A unique symbol pins a shared object in the process; ours must unload on dlclose.
