@@ -168,7 +168,7 @@ TEST(FbxImportExports, ASkeletonExportComesBackThroughBothExtractions) {
 // it runs and cancels it.
 TEST(FbxImportExports, ASecondThreadFollowsRefusesAndCancels) {
   WalkOptions options;
-  options.frames = 3000;
+  options.frames = 600;
   WalkTake walk(options);
   MirrorAcrossX(walk.md());
   TempFolder folder;

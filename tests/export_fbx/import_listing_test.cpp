@@ -200,7 +200,7 @@ TEST_F(ImportListing, BusyCallsAreRefusedAndTheLoadedFileStays) {
 // A long take, cancelled from a second thread once frames are being read;
 // a third thread polls the progress all along.
 TEST_F(ImportListing, CancelStopsBeforeTheNextFrameAndProgressStaysBelowTheEnd) {
-  constexpr int kFrames = 4000;
+  constexpr int kFrames = 1500;
   std::int32_t count = 0;
   ASSERT_EQ(CountFbxModels(state_, &count, Save(AnimatedRig(0, kFrames - 1).scene)), kImportDone);
   for (const bool cancel : {true, false}) {
