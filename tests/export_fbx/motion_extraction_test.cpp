@@ -26,10 +26,11 @@ constexpr int kLastFrame = 40;
 constexpr double kTightMetres = 1e-6;
 
 std::string Save(const fbx::Scene& scene, const testing::TempFolder& folder,
-                 const std::string& name) {
+                 const std::string& name,
+                 fbx::DocumentFormat format = fbx::DocumentFormat::Binary) {
   const std::string path = folder.File(name);
   std::string error;
-  EXPECT_TRUE(scene.Save(path, fbx::DocumentFormat::Binary, error)) << error;
+  EXPECT_TRUE(scene.Save(path, format, error)) << error;
   return path;
 }
 
@@ -78,6 +79,7 @@ struct RigVariant {
   double lengthScale;  // joint offsets; the rig node scales them back by its inverse
   bool zUp;            // the file stands z up, facing -y
   bool ownOrders;      // nodes with their own rotation orders and pre- and post-rotations
+  fbx::DocumentFormat format = fbx::DocumentFormat::Binary;
 };
 
 class ExtractedRig : public ::testing::TestWithParam<RigVariant> {};
@@ -101,7 +103,7 @@ TEST_P(ExtractedRig, ForwardKinematicsReproducesTheFilesJoints) {
   Animate(rig);
   if (v.zUp) fbx::ConvertAxes(rig.scene, fbx::kZUpRightHanded);
   testing::TempFolder folder;
-  const std::string path = Save(rig.scene, folder, "rig.fbx");
+  const std::string path = Save(rig.scene, folder, "rig.fbx", v.format);
 
   FbxImportState state;
   Listing listing;
@@ -137,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, ExtractedRig,
                          ::testing::Values(RigVariant{"plain", 1.0, false, false},
                                            RigVariant{"scaledParent", 0.01, false, false},
                                            RigVariant{"zUp", 1.0, true, false},
-                                           RigVariant{"ownOrders", 1.0, false, true}),
+                                           RigVariant{"ownOrders", 1.0, false, true},
+                                           RigVariant{"ascii", 1.0, false, true,
+                                                      fbx::DocumentFormat::Ascii}),
                          VariantName);
 
 TEST(MotionExtraction, HipsThatOnlyTheAnimationPlacesStandWhereTheyAreAtTimeZero) {
