@@ -144,6 +144,41 @@ INSTANTIATE_TEST_SUITE_P(Variants, ExtractedRig,
                                                       fbx::DocumentFormat::Ascii}),
                          VariantName);
 
+// Two characters in one file: one record each, in the order of the listing.
+TEST(MotionExtraction, TwoCharactersGiveTwoRecords) {
+  RigScene rig = testing::MakeRigScene();
+  Animate(rig);
+  fbx::Object& second =
+      testing::AddNode(rig.scene, rig.scene.RootNode(), "Second", {80.0, 0, 0}, false);
+  fbx::Object& hips = testing::AddHumanoid(rig.scene, second, {.prefix = "B_", .fingers = false});
+  KeyChannel(rig.scene, *rig.layer, hips, "Lcl Rotation", "Z", kFirstFrame, Ramp(-5.0f, 3.0f));
+  KeyChannel(rig.scene, *rig.layer, *NodeNamed(rig.scene, "B_LeftArm"), "Lcl Rotation", "X",
+             kFirstFrame, Ramp(40.0f, -2.0f));
+  testing::TempFolder folder;
+  const std::string path = Save(rig.scene, folder, "two.fbx");
+  FbxImportState state;
+  Listing listing;
+  ASSERT_EQ(List(state, path, listing), kImportDone);
+  ASSERT_EQ(listing.ModelText(), "Rig;Second");
+  Records records(2);
+  ASSERT_EQ(ExtractFbxMotion(state, records.takes().data()), kImportDone);
+  fbx::Scene file;
+  std::string error;
+  ASSERT_TRUE(fbx::Scene::Load(path, file, error)) << error;
+  for (int m = 1; m >= 0; --m) {
+    SCOPED_TRACE(m);
+    // The node context holds the last model's discovery; the first is made again.
+    if (m == 0) {
+      GetUsedNodes(state.nodes, *state.scene, state.models[0], fbx::AnimTime::Unanimated());
+    }
+    EXPECT_EQ(records[m].frameCount, kLastFrame - kFirstFrame + 1);
+    testing::ExpectRecordReproducesJoints(state, records[m], file, fbx::CurrentStack(file),
+                                          kFirstFrame, testing::kRigRate, testing::YUpCentimetres,
+                                          kTightMetres);
+  }
+  EXPECT_NEAR(records[1].bodyRefPos[Index(Joint::Hips)][0], -0.8, kTightMetres);
+}
+
 TEST(MotionExtraction, HipsThatOnlyTheAnimationPlacesStandWhereTheyAreAtTimeZero) {
   RigScene rig = testing::MakeRigScene();
   fbx::SetVectorProperty(*rig.hips, "Lcl Translation", {}, "Lcl Translation", "", "A");
