@@ -10,6 +10,7 @@
 
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
+#include "export_fbx/import_rig_fixture.h"
 #include "kinovar/kinovar.h"
 #include "math/console_capture.h"
 #include "math/skeleton_tables.h"
@@ -162,6 +163,45 @@ TEST(FbxImportExports, ASkeletonExportComesBackThroughBothExtractions) {
   EXPECT_EQ(done.fraction, 1.0f);
   EXPECT_EQ(Progress().stage, 0);
   ExpectTakeReturns(walk.md(), counted[0]);
+}
+
+// A take keyed onto a model comes back from the file: each matched slot's
+// turn and the Hips' place, frame by frame.
+TEST(FbxImportExports, ATakeKeyedOntoAModelComesBack) {
+  testing::RigScene rig = testing::MakeRigScene();
+  TempFolder folder;
+  std::string error;
+  ASSERT_TRUE(rig.scene.Save(folder.File("model.fbx"), fbx::DocumentFormat::Binary, error));
+  WalkOptions options;
+  options.frames = 12;
+  options.frequency = 30.0;
+  WalkTake walk(options);
+  MirrorAcrossX(walk.md());
+  ASSERT_TRUE(
+      ExportFBXWithBS(folder.File("model").c_str(), &walk.md(), folder.File("keyed").c_str()));
+  Info info;
+  ASSERT_TRUE(info.Read(folder.File("keyed.fbx")));
+  ASSERT_EQ(info.modelCount, 1u);
+  Records records(1);
+  ASSERT_TRUE(ExtractMotionFBXToMD(records.data()));
+  // As in the skeleton files, the model's initial pose stands before the take.
+  const MotionData& back = records[0];
+  ASSERT_EQ(back.frameCount, walk.md().frameCount + 1);
+  for (int k = 0; k < walk.md().frameCount; ++k) {
+    const BodyFrame& want = walk.md().body[k];
+    const BodyFrame& got = back.body[k + 1];
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(got.jointPos[0][i], want.jointPos[0][i], kMetreTolerance);
+    // The model's spine has three joints: its fourth slot is not its own.
+    for (int s = 0; s < kBodyJointCount; ++s) {
+      if (s == Index(Joint::Spine3)) continue;
+      const double* expected = want.segmentQuat[s];
+      if (s == Index(Joint::RightHand)) expected = walk.md().rightHand[k].jointQuat[0];
+      if (s == Index(Joint::LeftHand)) expected = walk.md().leftHand[k].jointQuat[0];
+      ExpectSameTurn(got.segmentQuat[s], expected,
+                     "frame " + std::to_string(k) + " slot " + std::to_string(s));
+    }
+  }
 }
 
 // An extraction on one thread; a second thread follows it, is refused while

@@ -13,5 +13,5 @@ kinosdk_test(export_fbx_import_library_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/fbx_import_exports_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/export/walk_take.cpp
-  LIBS kinovar kv_test_support)
+  LIBS kinovar kv_fbxio kv_test_support)
 target_include_directories(export_fbx_import_library_tests PRIVATE ${PROJECT_SOURCE_DIR}/src)
