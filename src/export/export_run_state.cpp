@@ -60,6 +60,8 @@ bool ExportRunState::TryClaim(bool report) {
   return true;
 }
 
+bool ExportRunState::TryClaimQuietly() { return !busy_.exchange(true, std::memory_order_acq_rel); }
+
 void ExportRunState::Release() {
   run_.store(false, std::memory_order_release);
   busy_.store(false, std::memory_order_release);

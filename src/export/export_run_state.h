@@ -63,6 +63,9 @@ class ExportRunState {
   // the running operation's fraction, report flag and run flag stay.
   // A successful claim sets the run flag, and the report flag when asked.
   bool TryClaim(bool report);
+  // Claims the kind for an operation that publishes nothing (loading the
+  // model export's settings). A refusal changes nothing at all.
+  bool TryClaimQuietly();
   // Ends a claimed operation: clears the run flag, then frees the kind.
   void Release();
 

@@ -50,6 +50,23 @@ int Refuse(FbxModelExportState& state, std::string_view exportName, std::string_
   return kModelFbxNotWritten;
 }
 
+// Holds the model export's kind while its settings are loaded: they and the
+// names they give are what a running export reads.
+class QuietClaim {
+ public:
+  explicit QuietClaim(ExportRunState& run) : run_(run), claimed_(run.TryClaimQuietly()) {}
+  QuietClaim(const QuietClaim&) = delete;
+  QuietClaim& operator=(const QuietClaim&) = delete;
+  ~QuietClaim() {
+    if (claimed_) run_.Release();
+  }
+  bool claimed() const { return claimed_; }
+
+ private:
+  ExportRunState& run_;
+  bool claimed_;
+};
+
 int RunModelExport(const char* exportName, const char* outPath, const MotionData* persons,
                    const std::vector<std::string>& modelPaths, int count, int writerFormat) {
   FbxModelExportState& state = Library().fbxModelExport;
@@ -111,8 +128,16 @@ KINOVAR_API void GetExportProgressFBXSkin(ExportProgress* out) {
 KINOVAR_API void GetExportProgressFBXWithBS(ExportProgress* out) { GetExportProgressFBXSkin(out); }
 
 KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path) {
-  return GuardedCall("LoadWriteMotionSettingsJsonWithBS", false, [&] {
-    return LoadWriteMotionSettings(Library().fbxModelExport, platform::Utf8ToLocalPath(path));
+  constexpr const char* kName = "LoadWriteMotionSettingsJsonWithBS";
+  FbxModelExportState& state = Library().fbxModelExport;
+  return GuardedCall(kName, false, [&] {
+    // Refused while a model export runs; the export and its progress go on untouched.
+    const QuietClaim claim(state.run);
+    if (!claim.claimed()) {
+      platform::PrintError(kName, "a model export is running");
+      return false;
+    }
+    return LoadWriteMotionSettings(state, platform::Utf8ToLocalPath(path));
   });
 }
 

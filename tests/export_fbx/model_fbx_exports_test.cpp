@@ -141,8 +141,8 @@ TEST(ModelFbxExports, UnusableArgumentsFailWithALine) {
   }
 }
 
-// A second thread follows the export and cancels it; a second export while
-// one runs is refused as busy. Nothing is written.
+// A second thread follows the export and cancels it; a second export or a
+// settings load while one runs is refused as busy. Nothing is written.
 TEST(ModelFbxExports, ProgressBusyAndCancelFromAnotherThread) {
   const TempFolder folder;
   const std::string model = folder.File("rig.fbx");
@@ -175,6 +175,15 @@ TEST(ModelFbxExports, ProgressBusyAndCancelFromAnotherThread) {
     }
     std::this_thread::yield();
   }
+  // The settings a running export reads cannot be loaded under it, and the
+  // attempt leaves its progress alone.
+  const std::string settings = folder.File("settings.json");
+  WriteText(settings, R"({"FaceBlendShapeNodesName": ["Body"]})");
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(settings.c_str()));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Error(LoadWriteMotionSettingsJsonWithBS): a model export is running\n");
+  EXPECT_EQ(Progress().stage, 2);
   WalkOptions small;
   small.frames = 2;
   WalkTake other(small);
