@@ -21,10 +21,10 @@ std::string Captured(auto&& run) {
 
 // A take of the library's own making: loaded from a file laid out by hand.
 MotionData LoadedTake(const test_files::TempFolder& dir, int frames) {
-  file_bytes::FileSpec spec;
-  spec.flags = {1, 1, 1, 1};
-  spec.frames = frames;
-  test_files::WriteFile(dir / "keys.md", file_bytes::VersionedFile(spec));
+  file_bytes::FileSpec layout;
+  layout.flags = {1, 1, 1, 1};
+  layout.frames = frames;
+  test_files::WriteFile(dir / "keys.md", file_bytes::VersionedFile(layout));
   MotionData md{};
   Captured([&] { LoadMD((dir / "keys.md").c_str(), &md); });
   return md;

@@ -216,73 +216,73 @@ struct FileSpec {
   int personCount = -1;
 };
 
-inline Bytes FrameRecords(const FileSpec& spec, int person, int frame) {
+inline Bytes FrameRecords(const FileSpec& layout, int person, int frame) {
   Writer w;
-  if (spec.flags[0] == 1)
-    w.Append(ScrambleByPasses(BodyRecord(spec.version, Seed(person, frame, 0))));
-  if (spec.flags[1] == 1)
-    w.Append(ScrambleByPasses(HandRecord(spec.version, Seed(person, frame, 1))));
-  if (spec.flags[2] == 1)
-    w.Append(ScrambleByPasses(HandRecord(spec.version, Seed(person, frame, 2))));
-  if (spec.flags[3] == 1)
-    w.Append(ScrambleByPasses(FaceRecord(spec.version, Seed(person, frame, 3))));
+  if (layout.flags[0] == 1)
+    w.Append(ScrambleByPasses(BodyRecord(layout.version, Seed(person, frame, 0))));
+  if (layout.flags[1] == 1)
+    w.Append(ScrambleByPasses(HandRecord(layout.version, Seed(person, frame, 1))));
+  if (layout.flags[2] == 1)
+    w.Append(ScrambleByPasses(HandRecord(layout.version, Seed(person, frame, 2))));
+  if (layout.flags[3] == 1)
+    w.Append(ScrambleByPasses(FaceRecord(layout.version, Seed(person, frame, 3))));
   return w.bytes;
 }
 
-inline Bytes VersionedFile(const FileSpec& spec) {
+inline Bytes VersionedFile(const FileSpec& layout) {
   Writer w;
   w.Append(Bytes(kSignature.begin(), kSignature.end()));
-  w.Int(spec.version, 3);
-  for (std::uint8_t flag : spec.flags) w.Int(flag, 1);
+  w.Int(layout.version, 3);
+  for (std::uint8_t flag : layout.flags) w.Int(flag, 1);
   const auto header = [&](int person) {
-    const Bytes record = HeaderRecord(spec.version, person * 7 + 1, spec.frequencyTenths);
-    w.Int(spec.headerLength >= 0 ? spec.headerLength : static_cast<int>(record.size()), 3);
+    const Bytes record = HeaderRecord(layout.version, person * 7 + 1, layout.frequencyTenths);
+    w.Int(layout.headerLength >= 0 ? layout.headerLength : static_cast<int>(record.size()), 3);
     w.Append(ScrambleByPasses(record));
   };
-  if (spec.multiPerson) {
-    w.Int(spec.personCount >= 0 ? spec.personCount : spec.persons, 3);
-    for (int p = 0; p < spec.persons; ++p) header(p);
+  if (layout.multiPerson) {
+    w.Int(layout.personCount >= 0 ? layout.personCount : layout.persons, 3);
+    for (int p = 0; p < layout.persons; ++p) header(p);
   } else {
     header(0);
   }
-  const int body = static_cast<int>(BodyRecord(spec.version, 0).size());
-  w.Int(spec.bodySize >= 0 ? spec.bodySize : body, 3);
-  w.Int(static_cast<int>(HandRecord(spec.version, 0).size()), 3);
-  w.Int(static_cast<int>(FaceRecord(spec.version, 0).size()), 3);
-  for (int i = 0; i < spec.frames; ++i) {
-    for (int p = 0; p < (spec.multiPerson ? spec.persons : 1); ++p)
-      w.Append(FrameRecords(spec, p, i));
+  const int body = static_cast<int>(BodyRecord(layout.version, 0).size());
+  w.Int(layout.bodySize >= 0 ? layout.bodySize : body, 3);
+  w.Int(static_cast<int>(HandRecord(layout.version, 0).size()), 3);
+  w.Int(static_cast<int>(FaceRecord(layout.version, 0).size()), 3);
+  for (int i = 0; i < layout.frames; ++i) {
+    for (int p = 0; p < (layout.multiPerson ? layout.persons : 1); ++p)
+      w.Append(FrameRecords(layout, p, i));
   }
   return w.bytes;
 }
 
 inline Bytes LegacyFile(std::array<std::uint8_t, 4> flags, int frames) {
-  FileSpec spec;
-  spec.version = -1;
-  spec.flags = flags;
+  FileSpec layout;
+  layout.version = -1;
+  layout.flags = flags;
   Writer w;
   w.Append(ScrambleByPasses(HeaderRecord(-1, 1, 600)));
   for (std::uint8_t flag : flags) w.Int(flag, 1);
-  for (int i = 0; i < frames; ++i) w.Append(FrameRecords(spec, 0, i));
+  for (int i = 0; i < frames; ++i) w.Append(FrameRecords(layout, 0, i));
   return w.bytes;
 }
 
 // Checks person `person` of a take read from a file built by VersionedFile or LegacyFile.
-inline void ExpectTake(const MotionData& md, const FileSpec& spec, int person) {
-  ExpectHeader(md, spec.version, person * 7 + 1, spec.frequencyTenths);
-  ASSERT_EQ(md.frameCount, spec.frames);
-  ASSERT_EQ(md.body != nullptr, spec.flags[0] == 1);
-  ASSERT_EQ(md.rightHand != nullptr, spec.flags[1] == 1);
-  ASSERT_EQ(md.leftHand != nullptr, spec.flags[2] == 1);
+inline void ExpectTake(const MotionData& md, const FileSpec& layout, int person) {
+  ExpectHeader(md, layout.version, person * 7 + 1, layout.frequencyTenths);
+  ASSERT_EQ(md.frameCount, layout.frames);
+  ASSERT_EQ(md.body != nullptr, layout.flags[0] == 1);
+  ASSERT_EQ(md.rightHand != nullptr, layout.flags[1] == 1);
+  ASSERT_EQ(md.leftHand != nullptr, layout.flags[2] == 1);
   // Versioned files always give a face array, zero frames when none was stored.
-  ASSERT_EQ(md.face != nullptr, spec.flags[3] == 1 || spec.version >= 0);
-  for (int i = 0; i < spec.frames; ++i) {
+  ASSERT_EQ(md.face != nullptr, layout.flags[3] == 1 || layout.version >= 0);
+  for (int i = 0; i < layout.frames; ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    if (md.body) ExpectBody(md.body[i], spec.version, Seed(person, i, 0));
-    if (md.rightHand) ExpectHand(md.rightHand[i], spec.version, Seed(person, i, 1), !md.body);
-    if (md.leftHand) ExpectHand(md.leftHand[i], spec.version, Seed(person, i, 2), !md.body);
-    if (md.face && spec.flags[3] == 1) ExpectFace(md.face[i], spec.version, Seed(person, i, 3));
-    if (md.face && spec.flags[3] != 1) {
+    if (md.body) ExpectBody(md.body[i], layout.version, Seed(person, i, 0));
+    if (md.rightHand) ExpectHand(md.rightHand[i], layout.version, Seed(person, i, 1), !md.body);
+    if (md.leftHand) ExpectHand(md.leftHand[i], layout.version, Seed(person, i, 2), !md.body);
+    if (md.face && layout.flags[3] == 1) ExpectFace(md.face[i], layout.version, Seed(person, i, 3));
+    if (md.face && layout.flags[3] != 1) {
       EXPECT_EQ(md.face[i].weights[0], 0.0);
     }
   }

@@ -16,10 +16,10 @@ TEST(MotionFileFuzz, MutatedFilesNeitherCrashNorReadOutside) {
   using file_bytes::FileSpec;
   std::vector<file_bytes::Bytes> seeds;
   for (int version : {0, 2, 3, 4}) {
-    FileSpec spec;
-    spec.version = version;
-    spec.flags = {1, 1, 0, 1};
-    seeds.push_back(file_bytes::VersionedFile(spec));
+    FileSpec layout;
+    layout.version = version;
+    layout.flags = {1, 1, 0, 1};
+    seeds.push_back(file_bytes::VersionedFile(layout));
   }
   FileSpec multi;
   multi.multiPerson = true;

@@ -168,24 +168,24 @@ TEST(SaveMotionFile, WritesTheBytesOfTheFormat) {
   for (const bool multi : {false, true}) {
     SCOPED_TRACE(multi ? "several persons" : "one person");
     MotionDataState state;
-    FileSpec spec;
-    spec.flags = {1, 1, 1, 1};
-    spec.multiPerson = multi;
-    spec.persons = multi ? 2 : 1;
+    FileSpec layout;
+    layout.flags = {1, 1, 1, 1};
+    layout.multiPerson = multi;
+    layout.persons = multi ? 2 : 1;
     Take persons[2];
     MotionData group[2];
-    for (int p = 0; p < spec.persons; ++p) {
-      persons[p].Make(spec.frames, testing_takes::kAllParts, testing_takes::kFrequency);
-      FillFromWords(persons[p].md, p, spec.frequencyTenths);
+    for (int p = 0; p < layout.persons; ++p) {
+      persons[p].Make(layout.frames, testing_takes::kAllParts, testing_takes::kFrequency);
+      FillFromWords(persons[p].md, p, layout.frequencyTenths);
       group[p] = persons[p].md;
     }
     if (multi) {
-      SaveMotionFileMulti(state, group, spec.persons, dir / "take", "SaveMDMult");
+      SaveMotionFileMulti(state, group, layout.persons, dir / "take", "SaveMDMult");
     } else {
       SaveMotionFile(state, group[0], dir / "take", "SaveMD");
     }
     const file_bytes::Bytes written = ReadFile(dir / (multi ? "take.mdm" : "take.md"));
-    const file_bytes::Bytes expected = file_bytes::VersionedFile(spec);
+    const file_bytes::Bytes expected = file_bytes::VersionedFile(layout);
     ASSERT_EQ(written.size(), expected.size());
     for (std::size_t i = 0; i < written.size(); ++i) ASSERT_EQ(written[i], expected[i]) << i;
   }
@@ -196,15 +196,15 @@ class ReadEveryVersion : public ::testing::TestWithParam<int> {};
 TEST_P(ReadEveryVersion, DecodesEachFieldByTheVersionsLayout) {
   TempFolder dir;
   MotionDataState state;
-  FileSpec spec;
-  spec.version = GetParam();
-  spec.flags = {1, 1, 1, 1};
-  spec.frames = 4;
-  WriteFile(dir / "take.md", file_bytes::VersionedFile(spec));
+  FileSpec layout;
+  layout.version = GetParam();
+  layout.flags = {1, 1, 1, 1};
+  layout.frames = 4;
+  WriteFile(dir / "take.md", file_bytes::VersionedFile(layout));
   const Loaded loaded = Load(state, dir / "take.md");
-  EXPECT_EQ(loaded.output, "Version:" + std::to_string(spec.version) + "\n");
-  file_bytes::ExpectTake(loaded.take.md, spec, 0);
-  EXPECT_EQ(state.readVersion, spec.version);
+  EXPECT_EQ(loaded.output, "Version:" + std::to_string(layout.version) + "\n");
+  file_bytes::ExpectTake(loaded.take.md, layout, 0);
+  EXPECT_EQ(state.readVersion, layout.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ReadEveryVersion, ::testing::Values(0, 1, 2, 3, 4));
@@ -213,38 +213,38 @@ TEST(ReadMotionFile, LegacyFileHasNoSignatureAndFixedRecordSizes) {
   TempFolder dir;
   MotionDataState state;
   state.readVersion = 4;
-  FileSpec spec;
-  spec.version = -1;
-  spec.flags = {1, 0, 1, 1};
-  spec.frames = 3;
-  auto bytes = file_bytes::LegacyFile(spec.flags, spec.frames);
+  FileSpec layout;
+  layout.version = -1;
+  layout.flags = {1, 0, 1, 1};
+  layout.frames = 3;
+  auto bytes = file_bytes::LegacyFile(layout.flags, layout.frames);
   bytes.resize(bytes.size() + 100);  // an incomplete frame at the end is ignored
   WriteFile(dir / "old.md", bytes);
   const Loaded loaded = Load(state, dir / "old.md");
   EXPECT_EQ(loaded.output, "");
-  file_bytes::ExpectTake(loaded.take.md, spec, 0);
+  file_bytes::ExpectTake(loaded.take.md, layout, 0);
   EXPECT_EQ(state.readVersion, kLegacyVersion);
 }
 
 TEST(ReadMotionFile, FaceFlagZeroStillGivesAZeroFaceArray) {
   TempFolder dir;
   MotionDataState state;
-  FileSpec spec;
-  spec.flags = {1, 0, 0, 0};
-  WriteFile(dir / "take.md", file_bytes::VersionedFile(spec));
+  FileSpec layout;
+  layout.flags = {1, 0, 0, 0};
+  WriteFile(dir / "take.md", file_bytes::VersionedFile(layout));
   const Loaded loaded = Load(state, dir / "take.md");
   ASSERT_NE(loaded.take.md.face, nullptr);
-  file_bytes::ExpectTake(loaded.take.md, spec, 0);
+  file_bytes::ExpectTake(loaded.take.md, layout, 0);
 }
 
 TEST(ReadMotionFile, MultiPersonFileFillsEveryPerson) {
   TempFolder dir;
   MotionDataState state;
-  FileSpec spec;
-  spec.multiPerson = true;
-  spec.persons = 3;
-  spec.frames = 5;
-  WriteFile(dir / "group.mdm", file_bytes::VersionedFile(spec));
+  FileSpec layout;
+  layout.multiPerson = true;
+  layout.persons = 3;
+  layout.frames = 5;
+  WriteFile(dir / "group.mdm", file_bytes::VersionedFile(layout));
 
   std::uint32_t count = 99;
   ReadPersonCount(state, dir / "group", &count, "GetLoadMDCount");
@@ -258,7 +258,7 @@ TEST(ReadMotionFile, MultiPersonFileFillsEveryPerson) {
             "size5\nmd.size5\n");
   for (int p = 0; p < 3; ++p) {
     SCOPED_TRACE("person " + std::to_string(p));
-    file_bytes::ExpectTake(persons[p], spec, p);
+    file_bytes::ExpectTake(persons[p], layout, p);
     FreeMotionData(&persons[p]);
   }
 }
@@ -266,9 +266,9 @@ TEST(ReadMotionFile, MultiPersonFileFillsEveryPerson) {
 TEST(ReadMotionFile, OlderFormsCountAsOnePersonAndLoadIntoTheFirstRecord) {
   TempFolder dir;
   MotionDataState state;
-  FileSpec spec;
-  spec.version = 2;
-  WriteFile(dir / "single.mdm", file_bytes::VersionedFile(spec));
+  FileSpec layout;
+  layout.version = 2;
+  WriteFile(dir / "single.mdm", file_bytes::VersionedFile(layout));
   WriteFile(dir / "legacy.mdm", file_bytes::LegacyFile({1, 0, 0, 0}, 2));
   for (const char* name : {"single.mdm", "legacy.mdm"}) {
     std::uint32_t count = 0;
@@ -279,7 +279,7 @@ TEST(ReadMotionFile, OlderFormsCountAsOnePersonAndLoadIntoTheFirstRecord) {
   EXPECT_EQ(state.readVersion, 2);
   MotionData persons[2] = {};
   LoadMotionFileMulti(state, dir / "single.mdm", persons, "LoadMDMult");
-  file_bytes::ExpectTake(persons[0], spec, 0);
+  file_bytes::ExpectTake(persons[0], layout, 0);
   EXPECT_EQ(persons[1].body, nullptr);
   FreeMotionData(&persons[0]);
 }
@@ -288,9 +288,9 @@ TEST(ReadMotionFile, OlderFormsCountAsOnePersonAndLoadIntoTheFirstRecord) {
 TEST(ReadMotionFile, RefusesFilesThatDoNotFitTheirDeclaredLengths) {
   TempFolder dir;
   const auto damaged = [](auto change) {
-    FileSpec spec;
-    change(spec);
-    return file_bytes::VersionedFile(spec);
+    FileSpec layout;
+    change(layout);
+    return file_bytes::VersionedFile(layout);
   };
   auto truncatedHeader = damaged([](FileSpec&) {});
   truncatedHeader.resize(200);

@@ -61,7 +61,7 @@ double DegreesBetween(const Quat& a, const Quat& b);
 // The child's rotation seen from its parent.
 Quat LocalOf(const Quat& parent, const Quat& child);
 
-// The spec of a turn: the joint's global ZYX angles, raised by the turn, composed again.
+// The expected result of a turn: the joint's global ZYX angles, raised by the turn, composed again.
 Quat TurnedByAngles(const Quat& q, const double turn[3]);
 
 bool SameFrame(const MotionData& a, const MotionData& b, std::ptrdiff_t f);
