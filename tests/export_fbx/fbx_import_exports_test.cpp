@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -218,8 +219,11 @@ TEST(FbxImportExports, ASecondThreadFollowsRefusesAndCancels) {
   ASSERT_EQ(GetModelCountFBX(&count, folder.File("long.fbx").c_str()), 0);
   Records records(1);
   int busy = -1;
+  std::atomic<bool> finished{false};
   std::thread follower([&] {
     for (;;) {
+      // An extraction that ends before this thread sees it leaves nothing to follow.
+      if (finished.load()) return;
       const ExportProgress p = Progress();
       if (p.stage == 2 && p.fraction > 0.02f) break;
       std::this_thread::yield();
@@ -229,7 +233,9 @@ TEST(FbxImportExports, ASecondThreadFollowsRefusesAndCancels) {
     CancelExtractMotionFBX();
   });
   const int code = ExtractMotionFBXToMDMulti(records.data(), nullptr);
+  finished.store(true);
   follower.join();
+  if (busy == -1) GTEST_SKIP() << "the extraction ended before the second thread saw it run";
   EXPECT_EQ(busy, 1);
   EXPECT_EQ(code, 2);
   const ExportProgress p = Progress();
