@@ -111,8 +111,9 @@ TEST_F(LiveApi, ModeZeroFollowsTheLatestConnectsLayout) {
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->rawMask, 0u);
 
-  // A repeated frame index is not sent again.
-  second.Drain();
+  // A repeated frame index is not sent again. Frames still in flight arrive first.
+  while (Next(second, 0xA2, 50)) {
+  }
   InputMocapData(MakeFrame(nextFrame - 1).get(), kIndex);
   EXPECT_FALSE(Next(second, 0xA2, 200));
 
