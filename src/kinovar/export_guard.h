@@ -27,15 +27,10 @@ Result GuardedCall(const char* exportName, Result failure, Body&& body) noexcept
 
 template <typename Body>
 void GuardedCall(const char* exportName, Body&& body) noexcept {
-  try {
+  GuardedCall(exportName, 0, [&] {
     std::forward<Body>(body)();
-  } catch (const std::bad_alloc&) {
-    platform::PrintError(exportName, "out of memory");
-  } catch (const std::exception& e) {
-    platform::PrintError(exportName, e.what());
-  } catch (...) {
-    platform::PrintError(exportName, "unexpected failure");
-  }
+    return 0;
+  });
 }
 
 }  // namespace KSVodoRoviv

@@ -7,6 +7,7 @@
 
 #include "export/fbx/fbx_import_state.h"
 #include "export/fbx/motion_extraction.h"
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -18,23 +19,11 @@ using namespace KSVodoRoviv;
 
 namespace {
 
-constexpr std::string_view kFbxExtension = ".fbx";
-
-std::string FbxFilePath(const char* utf8) {
-  std::string path = platform::Utf8ToFbxPath(utf8);
-  if (!EndsWithIgnoreCase(path, kFbxExtension)) path += kFbxExtension;
-  return path;
-}
-
 // A call whose arguments cannot be used fails like the operation it stands
-// for, unless another import operation runs; the loaded file stays.
+// for; the loaded file stays.
 int Refuse(FbxImportState& state, std::string_view exportName, std::string_view reason, bool report,
            int code) {
-  ExportClaim claim(state.run, report);
-  if (!claim.claimed()) return kImportBusy;
-  platform::PrintError(exportName, reason);
-  state.run.Publish(ExportStage::Failed, 0.0f);
-  return code;
+  return RefuseFbxCall(state.run, exportName, reason, report, kImportBusy, code);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "export/fbx/fbx_model_export_state.h"
 #include "export/fbx/model_fbx_export.h"
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -19,13 +20,7 @@ using namespace KSVodoRoviv;
 
 namespace {
 
-constexpr std::string_view kFbxExtension = ".fbx";
 constexpr char kModelSeparator = ';';
-
-std::string WithFbxExtension(std::string path) {
-  if (!EndsWithIgnoreCase(path, kFbxExtension)) path += kFbxExtension;
-  return path;
-}
 
 // The ';'-separated model list, one path per person in order, each with
 // ".fbx" where it lacks it.
@@ -34,20 +29,16 @@ std::vector<std::string> SplitModelList(const std::string& list) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = list.find(kModelSeparator, start);
-    paths.push_back(WithFbxExtension(list.substr(start, end - start)));
+    paths.push_back(WithExtension(list.substr(start, end - start), kFbxExtension));
     if (end == std::string::npos) return paths;
     start = end + 1;
   }
 }
 
-// A call whose arguments cannot be used ends as a failed export, unless
-// another export of the kind runs.
+// A call whose arguments cannot be used ends as a failed export.
 int Refuse(FbxModelExportState& state, std::string_view exportName, std::string_view reason) {
-  ExportClaim claim(state.run, /*report=*/true);
-  if (!claim.claimed()) return kModelFbxBusy;
-  platform::PrintError(exportName, reason);
-  state.run.Publish(ExportStage::Failed, 0.0f);
-  return kModelFbxNotWritten;
+  return RefuseFbxCall(state.run, exportName, reason, /*report=*/true, kModelFbxBusy,
+                       kModelFbxNotWritten);
 }
 
 // Holds the model export's kind while its settings are loaded: they and the
@@ -72,9 +63,8 @@ int RunModelExport(const char* exportName, const char* outPath, const MotionData
   FbxModelExportState& state = Library().fbxModelExport;
   const std::size_t personCount = static_cast<std::size_t>(std::max(0, count));
   std::string reason;
-  const int code = WriteMotionToModelFbx(WithFbxExtension(platform::Utf8ToFbxPath(outPath)),
-                                         std::span(persons, personCount), modelPaths, writerFormat,
-                                         state, &reason);
+  const int code = WriteMotionToModelFbx(FbxFilePath(outPath), std::span(persons, personCount),
+                                         modelPaths, writerFormat, state, &reason);
   if (code != kModelFbxFinished && code != kModelFbxBusy && code != kModelFbxCancelled) {
     platform::PrintError(exportName, reason);
   }
@@ -111,7 +101,7 @@ KINOVAR_API bool ExportFBXWithBS(const char* modelPath, MotionData* md, const ch
       Refuse(state, kName, "a path or the record is null");
       return false;
     }
-    const std::vector<std::string> models = {WithFbxExtension(platform::Utf8ToFbxPath(modelPath))};
+    const std::vector<std::string> models = {FbxFilePath(modelPath)};
     return RunModelExport(kName, outPath, md, models, kOnePerson, kBinaryWriter) ==
            kModelFbxFinished;
   });

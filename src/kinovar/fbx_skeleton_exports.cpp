@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "export/fbx/skeleton_fbx_export.h"
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -17,16 +18,10 @@ using namespace KSVodoRoviv;
 
 namespace {
 
-constexpr std::string_view kFbxExtension = ".fbx";
-
-// A call whose arguments cannot be used ends as a failed export, unless
-// another export of the kind runs.
+// A call whose arguments cannot be used ends as a failed export.
 int Refuse(SkeletonFbxExportState& state, std::string_view exportName, std::string_view reason) {
-  ExportClaim claim(state.run, /*report=*/true);
-  if (!claim.claimed()) return kSkeletonFbxBusyOrCancelled;
-  platform::PrintError(exportName, reason);
-  state.run.Publish(ExportStage::Failed, 0.0f);
-  return kSkeletonFbxNotWritten;
+  return RefuseFbxCall(state.run, exportName, reason, /*report=*/true, kSkeletonFbxBusyOrCancelled,
+                       kSkeletonFbxNotWritten);
 }
 
 int RunSkeletonExport(const char* exportName, const char* path, const MotionData* persons,
@@ -40,8 +35,7 @@ int RunSkeletonExport(const char* exportName, const char* path, const MotionData
     if (persons == nullptr && personCount > 0) {
       return Refuse(state, exportName, "persons are null");
     }
-    std::string fbxPath = platform::Utf8ToFbxPath(path);
-    if (!EndsWithIgnoreCase(fbxPath, kFbxExtension)) fbxPath += kFbxExtension;
+    const std::string fbxPath = FbxFilePath(path);
     std::string reason;
     const int code =
         WriteSkeletonFbx(fbxPath, std::span(persons, personCount), writerFormat, state, &reason);

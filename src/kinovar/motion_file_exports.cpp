@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -15,18 +16,6 @@ using namespace KSVodoRoviv;
 
 namespace {
 
-// Prints the line for a null argument; true when every pointer is set.
-bool Present(const char* exportName,
-             std::initializer_list<std::pair<const void*, const char*>> args) {
-  for (const auto& [pointer, name] : args) {
-    if (pointer == nullptr) {
-      platform::PrintError(exportName, std::string(name) + " is null");
-      return false;
-    }
-  }
-  return true;
-}
-
 PartFlags Flags(std::uint8_t body, std::uint8_t right, std::uint8_t left, std::uint8_t face) {
   return {body, right, left, face};
 }
@@ -37,14 +26,14 @@ extern "C" {
 
 KINOVAR_API void SaveMD(MotionData md, const char* path) {
   GuardedCall("SaveMD", [&] {
-    if (!Present("SaveMD", {{path, "path"}})) return;
+    if (!ArgumentsGiven("SaveMD", {{path, "path"}})) return;
     SaveMotionFile(Library().motion, md, platform::Utf8ToLocalPath(path), "SaveMD");
   });
 }
 
 KINOVAR_API void SaveMDMult(MotionData* persons, const char* path, uint32_t count) {
   GuardedCall("SaveMDMult", [&] {
-    if (!Present("SaveMDMult", {{persons, "persons"}, {path, "path"}})) return;
+    if (!ArgumentsGiven("SaveMDMult", {{persons, "persons"}, {path, "path"}})) return;
     if (count > static_cast<uint32_t>(INT32_MAX)) {
       return platform::PrintError("SaveMDMult", "count is out of range");
     }
@@ -55,21 +44,21 @@ KINOVAR_API void SaveMDMult(MotionData* persons, const char* path, uint32_t coun
 
 KINOVAR_API void GetLoadMDCount(const char* path, uint32_t* count) {
   GuardedCall("GetLoadMDCount", [&] {
-    if (!Present("GetLoadMDCount", {{path, "path"}, {count, "count"}})) return;
+    if (!ArgumentsGiven("GetLoadMDCount", {{path, "path"}, {count, "count"}})) return;
     ReadPersonCount(Library().motion, platform::Utf8ToLocalPath(path), count, "GetLoadMDCount");
   });
 }
 
 KINOVAR_API void LoadMD(const char* path, MotionData* md) {
   GuardedCall("LoadMD", [&] {
-    if (!Present("LoadMD", {{path, "path"}, {md, "md"}})) return;
+    if (!ArgumentsGiven("LoadMD", {{path, "path"}, {md, "md"}})) return;
     LoadMotionFile(Library().motion, platform::Utf8ToLocalPath(path), md, "LoadMD");
   });
 }
 
 KINOVAR_API void LoadMDMult(const char* path, MotionData* persons) {
   GuardedCall("LoadMDMult", [&] {
-    if (!Present("LoadMDMult", {{path, "path"}, {persons, "persons"}})) return;
+    if (!ArgumentsGiven("LoadMDMult", {{path, "path"}, {persons, "persons"}})) return;
     LoadMotionFileMulti(Library().motion, platform::Utf8ToLocalPath(path), persons, "LoadMDMult");
   });
 }
@@ -78,7 +67,7 @@ KINOVAR_API void WriteMDFileHead(const char* path, double* body, double* rightHa
                                  double* leftHand, double frequency, uint8_t bodyFlag,
                                  uint8_t rightFlag, uint8_t leftFlag, uint8_t faceFlag) {
   GuardedCall("WriteMDFileHead", [&] {
-    if (!Present(
+    if (!ArgumentsGiven(
             "WriteMDFileHead",
             {{path, "path"}, {body, "body"}, {rightHand, "rightHand"}, {leftHand, "leftHand"}})) {
       return;
@@ -93,8 +82,8 @@ KINOVAR_API void WriteMDFileHeadMult(const char* path, MotionData* persons, doub
                                      uint8_t faceFlag, int count) {
   GuardedCall("WriteMDFileHeadMult", [&] {
     if (count < 0) return platform::PrintError("WriteMDFileHeadMult", "count is negative");
-    if (!Present("WriteMDFileHeadMult", {{path, "path"}})) return;
-    if (count > 0 && !Present("WriteMDFileHeadMult", {{persons, "persons"}})) return;
+    if (!ArgumentsGiven("WriteMDFileHeadMult", {{path, "path"}})) return;
+    if (count > 0 && !ArgumentsGiven("WriteMDFileHeadMult", {{persons, "persons"}})) return;
     WriteFileHeaderMulti(Library().motion, platform::Utf8ToLocalPath(path), persons, count,
                          frequency, Flags(bodyFlag, rightFlag, leftFlag, faceFlag),
                          "WriteMDFileHeadMult");
@@ -109,7 +98,7 @@ KINOVAR_API void AppendFrameData(BodyFrame body, HandFrame right, HandFrame left
 
 KINOVAR_API void AppendFrameData_(MotionData* md) {
   GuardedCall("AppendFrameData_", [&] {
-    if (!Present("AppendFrameData_", {{md, "md"}})) return;
+    if (!ArgumentsGiven("AppendFrameData_", {{md, "md"}})) return;
     AppendFirstFrames(Library().motion, md, 1, "AppendFrameData_");
   });
 }
@@ -117,7 +106,7 @@ KINOVAR_API void AppendFrameData_(MotionData* md) {
 KINOVAR_API void AppendFrameData_Mult(MotionData* persons, int count) {
   GuardedCall("AppendFrameData_Mult", [&] {
     if (count < 1) return;
-    if (!Present("AppendFrameData_Mult", {{persons, "persons"}})) return;
+    if (!ArgumentsGiven("AppendFrameData_Mult", {{persons, "persons"}})) return;
     AppendFirstFrames(Library().motion, persons, count, "AppendFrameData_Mult");
   });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -16,12 +17,6 @@ namespace pe = KSVodoRoviv::poseedit;
 
 namespace {
 
-bool Given(const void* pointer, const char* exportName, const char* argument) {
-  if (pointer != nullptr) return true;
-  platform::PrintError(exportName, std::string(argument) + " is null");
-  return false;
-}
-
 // A NaN or an infinity would spread through the edited frames for good.
 bool Finite(const double v[3], const char* exportName, const char* argument) {
   if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) return true;
@@ -30,7 +25,7 @@ bool Finite(const double v[3], const char* exportName, const char* argument) {
 }
 
 bool ValidEdit(const char* exportName, const double move[3], const double turn[3]) {
-  return Given(move, exportName, "move") && Given(turn, exportName, "turn") &&
+  return ArgumentsGiven(exportName, {{move, "move"}, {turn, "turn"}}) &&
          Finite(move, exportName, "move") && Finite(turn, exportName, "turn");
 }
 
@@ -46,7 +41,7 @@ KINOVAR_API void SingleframePose(MotionData* md, uint32_t mode, uint32_t frame, 
                                  double move[3], double turn[3], uint8_t reseed) {
   constexpr const char* kName = "SingleframePose";
   GuardedCall(kName, [&] {
-    if (!Given(md, kName, "md") || !ValidEdit(kName, move, turn)) return;
+    if (!ArgumentGiven(kName, md, "md") || !ValidEdit(kName, move, turn)) return;
     pe::EditSingleFramePose(*md, Library().motion.poseAngles, frame,
                             EditOf(mode, joint, move, turn), reseed != 0);
   });
@@ -56,7 +51,7 @@ KINOVAR_API void SingleframeKeyPose(MotionData* src, MotionData* dst, uint32_t m
                                     uint32_t joint, double move[3], double turn[3]) {
   constexpr const char* kName = "SingleframeKeyPose";
   GuardedCall(kName, [&] {
-    if (!Given(src, kName, "src") || !Given(dst, kName, "dst") || !ValidEdit(kName, move, turn)) {
+    if (!ArgumentsGiven(kName, {{src, "src"}, {dst, "dst"}}) || !ValidEdit(kName, move, turn)) {
       return;
     }
     pe::EditSingleFrameKeyPose(*src, *dst, frame, EditOf(mode, joint, move, turn));
@@ -68,7 +63,7 @@ KINOVAR_API void MultiframeKeyPose(MotionData* src, MotionData* dst, uint32_t mo
                                    uint8_t /*option: has no effect*/, uint8_t carryRoot) {
   constexpr const char* kName = "MultiframeKeyPose";
   GuardedCall(kName, [&] {
-    if (!Given(src, kName, "src") || !Given(dst, kName, "dst") || !Given(keys, kName, "keys") ||
+    if (!ArgumentsGiven(kName, {{src, "src"}, {dst, "dst"}, {keys, "keys"}}) ||
         !ValidEdit(kName, move, turn)) {
       return;
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -16,16 +17,8 @@ namespace rc = KSVodoRoviv::reconstruction;
 
 namespace {
 
-// A null pointer argument: one line naming it, and nothing else happens.
-bool Missing(const void* pointer, const char* exportName, const char* argument) {
-  if (pointer != nullptr) return false;
-  platform::PrintError(exportName, std::string(argument) + " is null");
-  return true;
-}
-
 bool MissingTargets(const char* exportName, const void* body, const void* right, const void* left) {
-  return Missing(body, exportName, "body") || Missing(right, exportName, "rightHand") ||
-         Missing(left, exportName, "leftHand");
+  return !ArgumentsGiven(exportName, {{body, "body"}, {right, "rightHand"}, {left, "leftHand"}});
 }
 
 }  // namespace
@@ -34,14 +27,14 @@ extern "C" {
 
 KINOVAR_API void DataRebuild(MotionData* md) {
   GuardedCall("DataRebuild", [&] {
-    if (Missing(md, "DataRebuild", "md")) return;
+    if (!ArgumentGiven("DataRebuild", md, "md")) return;
     rc::RebuildAll(Library().motion, *md);
   });
 }
 
 KINOVAR_API void DataRebuildWithParam(MotionData* md, RebuildParam param) {
   GuardedCall("DataRebuildWithParam", [&] {
-    if (Missing(md, "DataRebuildWithParam", "md")) return;
+    if (!ArgumentGiven("DataRebuildWithParam", md, "md")) return;
     rc::RebuildWithParam(Library().motion, *md, param);
   });
 }
@@ -49,7 +42,7 @@ KINOVAR_API void DataRebuildWithParam(MotionData* md, RebuildParam param) {
 KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHand[20][3],
                               double leftHand[20][3]) {
   GuardedCall("DataRedirect", [&] {
-    if (Missing(md, "DataRedirect", "md") ||
+    if (!ArgumentGiven("DataRedirect", md, "md") ||
         MissingTargets("DataRedirect", body, rightHand, leftHand)) {
       return;
     }
@@ -60,7 +53,7 @@ KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHa
 KINOVAR_API void DataRedirectWithParam(MotionData* md, double body[23][3], double rightHand[20][3],
                                        double leftHand[20][3], RedirectParam param) {
   GuardedCall("DataRedirectWithParam", [&] {
-    if (Missing(md, "DataRedirectWithParam", "md") ||
+    if (!ArgumentGiven("DataRedirectWithParam", md, "md") ||
         MissingTargets("DataRedirectWithParam", body, rightHand, leftHand)) {
       return;
     }
@@ -70,28 +63,28 @@ KINOVAR_API void DataRedirectWithParam(MotionData* md, double body[23][3], doubl
 
 KINOVAR_API void MotionDrive(MotionData* md) {
   GuardedCall("MotionDrive", [&] {
-    if (Missing(md, "MotionDrive", "md")) return;
+    if (!ArgumentGiven("MotionDrive", md, "md")) return;
     rc::DriveMotion(*md);
   });
 }
 
 KINOVAR_API void MotionFIKDrive(MotionData* md) {
   GuardedCall("MotionFIKDrive", [&] {
-    if (Missing(md, "MotionFIKDrive", "md")) return;
+    if (!ArgumentGiven("MotionFIKDrive", md, "md")) return;
     rc::FootIkDrive(*md);
   });
 }
 
 KINOVAR_API void FootFallRebuild(MotionData* md) {
   GuardedCall("FootFallRebuild", [&] {
-    if (Missing(md, "FootFallRebuild", "md")) return;
+    if (!ArgumentGiven("FootFallRebuild", md, "md")) return;
     rc::FootFallRebuildSequence(*md);
   });
 }
 
 KINOVAR_API void GetFlag_zupt(MotionData* md, int frame, uint8_t flags[5]) {
   GuardedCall("GetFlag_zupt", [&] {
-    if (Missing(md, "GetFlag_zupt", "md") || Missing(flags, "GetFlag_zupt", "flags")) return;
+    if (!ArgumentsGiven("GetFlag_zupt", {{md, "md"}, {flags, "flags"}})) return;
     rc::DecodeZuptFlags(*md, frame, flags);
   });
 }
@@ -99,11 +92,11 @@ KINOVAR_API void GetFlag_zupt(MotionData* md, int frame, uint8_t flags[5]) {
 KINOVAR_API void Zupt_SemiAuto(MotionData* md, int start, uint8_t* flags0, uint8_t* flags1,
                                uint8_t* flags2, uint8_t* flags3, uint8_t* flags4, int count) {
   GuardedCall("Zupt_SemiAuto", [&] {
-    if (Missing(md, "Zupt_SemiAuto", "md")) return;
+    if (!ArgumentGiven("Zupt_SemiAuto", md, "md")) return;
     if (count < 1) return;
     const uint8_t* arrays[] = {flags0, flags1, flags2, flags3, flags4};
     for (const uint8_t* flags : arrays) {
-      if (Missing(flags, "Zupt_SemiAuto", "a flag array")) return;
+      if (!ArgumentGiven("Zupt_SemiAuto", flags, "a flag array")) return;
     }
     rc::ApplyZuptFlags(*md, start, {flags0, flags1, flags2, flags3, flags4}, count);
   });
@@ -112,14 +105,14 @@ KINOVAR_API void Zupt_SemiAuto(MotionData* md, int start, uint8_t* flags0, uint8
 KINOVAR_API void Zuptdata_SemiAuto(MotionData* md, int frame, uint32_t code, uint32_t subCode,
                                    uint8_t airborne) {
   GuardedCall("Zuptdata_SemiAuto", [&] {
-    if (Missing(md, "Zuptdata_SemiAuto", "md")) return;
+    if (!ArgumentGiven("Zuptdata_SemiAuto", md, "md")) return;
     rc::SetFrameSupport(*md, frame, code, subCode, airborne);
   });
 }
 
 KINOVAR_API void AdjustArmsQuatForModel(MotionData* md, double angle) {
   GuardedCall("AdjustArmsQuatForModel", [&] {
-    if (Missing(md, "AdjustArmsQuatForModel", "md")) return;
+    if (!ArgumentGiven("AdjustArmsQuatForModel", md, "md")) return;
     rc::AdjustArmsForModel(*md, angle);
   });
 }

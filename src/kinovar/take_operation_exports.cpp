@@ -1,6 +1,7 @@
 // Exports of the take operations: scrambling, cutting, resampling, reshaping,
 // interpolation and the loop join.
 
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -13,33 +14,23 @@
 
 using namespace KSVodoRoviv;
 
-namespace {
-
-bool RecordGiven(const char* exportName, const void* record, const char* name = "md") {
-  if (record != nullptr) return true;
-  platform::PrintError(exportName, std::string(name) + " is null");
-  return false;
-}
-
-}  // namespace
-
 extern "C" {
 
 KINOVAR_API void MDEncrypt(MotionData* md) {
   GuardedCall("MDEncrypt", [&] {
-    if (RecordGiven("MDEncrypt", md)) ScrambleMotionData(Library().motion, md);
+    if (ArgumentGiven("MDEncrypt", md, "md")) ScrambleMotionData(Library().motion, md);
   });
 }
 
 KINOVAR_API void MDDecrypt(MotionData* md) {
   GuardedCall("MDDecrypt", [&] {
-    if (RecordGiven("MDDecrypt", md)) UnscrambleMotionData(Library().motion, md);
+    if (ArgumentGiven("MDDecrypt", md, "md")) UnscrambleMotionData(Library().motion, md);
   });
 }
 
 KINOVAR_API void SetFrequency(MotionData* md, double frequency) {
   GuardedCall("SetFrequency", [&] {
-    if (RecordGiven("SetFrequency", md)) {
+    if (ArgumentGiven("SetFrequency", md, "md")) {
       ResampleMotionData(Library().motion, md, frequency, "SetFrequency");
     }
   });
@@ -47,7 +38,7 @@ KINOVAR_API void SetFrequency(MotionData* md, double frequency) {
 
 KINOVAR_API void CutMD(MotionData* md, int start_num, int end_num) {
   GuardedCall("CutMD", [&] {
-    if (RecordGiven("CutMD", md)) CutMotionData(Library().motion, md, start_num, end_num);
+    if (ArgumentGiven("CutMD", md, "md")) CutMotionData(Library().motion, md, start_num, end_num);
   });
 }
 
@@ -56,7 +47,7 @@ KINOVAR_API void ReshapeMDMulti(MotionData* persons, uint32_t count, double freq
     // Counts from 2^31 up read as negative and reshape nothing.
     const auto signedCount = static_cast<int32_t>(count);
     if (signedCount < 1) return;
-    if (RecordGiven("ReshapeMDMulti", persons, "persons")) {
+    if (ArgumentGiven("ReshapeMDMulti", persons, "persons")) {
       ReshapeMotionSet(Library().motion, persons, signedCount, frequency, "ReshapeMDMulti");
     }
   });
@@ -64,7 +55,7 @@ KINOVAR_API void ReshapeMDMulti(MotionData* persons, uint32_t count, double freq
 
 KINOVAR_API void InterpolationFrameData(MotionData src, MotionData* dst, uint32_t a, uint32_t b) {
   GuardedCall("InterpolationFrameData", [&] {
-    if (RecordGiven("InterpolationFrameData", dst, "dst")) {
+    if (ArgumentGiven("InterpolationFrameData", dst, "dst")) {
       InterpolateFrames(src, dst, a, b, "InterpolationFrameData");
     }
   });
@@ -73,7 +64,7 @@ KINOVAR_API void InterpolationFrameData(MotionData src, MotionData* dst, uint32_
 KINOVAR_API void LastAndFirstFrameConnect(MotionData* md, int rotationFrames,
                                           int translationFrames) {
   GuardedCall("LastAndFirstFrameConnect", [&] {
-    if (RecordGiven("LastAndFirstFrameConnect", md)) {
+    if (ArgumentGiven("LastAndFirstFrameConnect", md, "md")) {
       ConnectLastAndFirstFrame(Library().motion, md, rotationFrames, translationFrames);
     }
   });

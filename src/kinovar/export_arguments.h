@@ -1,0 +1,55 @@
+#pragma once
+
+// What the exported calls check of their arguments before any work starts,
+// and the paths they make of them.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "export/export_run_state.h"
+#include "motiondata/motion_file_format.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+
+namespace KSVodoRoviv {
+
+// A pointer argument and the name an error line gives it.
+using NamedArgument = std::pair<const void*, const char*>;
+
+// True when every pointer is set; otherwise one "<name> is null" line for the
+// first that is not.
+inline bool ArgumentsGiven(const char* exportName, std::initializer_list<NamedArgument> args) {
+  for (const auto& [pointer, name] : args) {
+    if (pointer == nullptr) {
+      platform::PrintError(exportName, std::string(name) + " is null");
+      return false;
+    }
+  }
+  return true;
+}
+
+inline bool ArgumentGiven(const char* exportName, const void* pointer, const char* name) {
+  return ArgumentsGiven(exportName, {{pointer, name}});
+}
+
+inline constexpr std::string_view kFbxExtension = ".fbx";
+
+// A UTF-8 path as the FBX layer takes it, with ".fbx" where it lacks it.
+inline std::string FbxFilePath(const char* utf8) {
+  return WithExtension(platform::Utf8ToFbxPath(utf8), kFbxExtension);
+}
+
+// An FBX call whose arguments cannot be used ends as a failed operation of its
+// kind, unless another one runs: then it is refused as busy and prints nothing.
+inline int RefuseFbxCall(ExportRunState& run, std::string_view exportName, std::string_view reason,
+                         bool report, int busyCode, int failedCode) {
+  ExportClaim claim(run, report);
+  if (!claim.claimed()) return busyCode;
+  platform::PrintError(exportName, reason);
+  run.Publish(ExportStage::Failed, 0.0f);
+  return failedCode;
+}
+
+}  // namespace KSVodoRoviv
