@@ -2,9 +2,14 @@
  * orvanta: data-glove and VR calibration.
  *
  * The library keeps its calibrations in process-wide state, built when it is
- * loaded: no device calibrated, no two-hand calibration, both hand corrections
- * the identity. There are no handles. Calls must not overlap; the library has no
- * threads and no locks.
+ * loaded and gone when it is unloaded: no device calibrated, no two-hand
+ * calibration, both hand corrections the identity. There are no handles.
+ *
+ * Threading: the library has no threads and no locks. Calls may come from any
+ * thread, one at a time: no two calls may overlap, getters included.
+ *
+ * Ownership: every array is the caller's. A call uses it only while it runs and
+ * keeps no pointer to it.
  *
  * Axes and units: every position is three doubles x, y, z in the tracking
  * space of the VR system, in metres, z up, the floor at z = 0. Every quaternion
@@ -23,13 +28,14 @@
  *
  * Arrays: "read" arrays are only read; "in place" arrays are read and then
  * overwritten with the result. A call that does not change an array leaves
- * every value of it as it was. A null array never crashes a call: an
- * initialisation call then changes no state (the bool calls return false), and a
- * getter that would have used the array changes none of its arrays and prints
- * one line "Error(<call>): <reason>" on standard output. A getter also leaves its
- * arrays as they were, with the same line, when its result would not be finite.
+ * every value of it as it was.
  *
- * No call throws or aborts.
+ * Failure: no call throws or aborts. A call that cannot do its work, because an
+ * array it needs is null or its result would not be finite (or, rarely, memory
+ * runs out), changes no state and none of the caller's arrays. The bool calls
+ * then return false; the others print one line "Error(<call>): <reason>" on
+ * standard output. A getter whose device or calibration is not set reads and
+ * changes nothing, without a line; its arrays may then be null.
  */
 #ifndef ORVANTA_ORVANTA_H
 #define ORVANTA_ORVANTA_H
@@ -139,15 +145,17 @@ ORVANTA_API void ResetAllVRCalibration(void);
  * their headings (yaw of a Z-Y-X decomposition) count. With yaws A of qA and B
  * of qB the correction turns every finger quaternion of that hand about z by
  * B - A + 90 degrees for the right hand and B - A - 90 degrees for the left hand.
- * A null argument prints a line and keeps the hand's former correction.
+ * A null argument, or a correction that would not be finite, prints a line and
+ * keeps the hand's former correction.
  */
 ORVANTA_API void InitialRHand(const double qA[4], const double qB[4]);
 ORVANTA_API void InitialLHand(const double qA[4], const double qB[4]);
 
 /*
  * Applies the hand's correction to its 20 finger quaternions (one w x y z row
- * each), in place. With no correction set (at load and after Close) they are
- * returned unchanged.
+ * each), in place, turning each about z by the angle its Initial call set.
+ * With no correction set (at load and after Close) they are returned
+ * unchanged. A null array, or a result that would not be finite, prints a line.
  */
 ORVANTA_API void GetCalculationDataRHand(double q[20][4]);
 ORVANTA_API void GetCalculationDataLHand(double q[20][4]);
@@ -162,8 +170,8 @@ ORVANTA_API void Close(void);
  * Fixes a frame from two points a and b (metres, read only): origin their
  * midpoint (z included), x axis pointing from b to a. Returns false, and marks
  * the calibration not valid, when the points are less than 0.001 m apart in x
- * and in y (heading and origin then keep their values); false with nothing changed when
- * an argument is null.
+ * and in y (heading and origin then keep their values); false with nothing
+ * changed when an argument is null or the frame would not be finite.
  */
 ORVANTA_API bool InitialDoubleCalibration(const double a[3], const double b[3]);
 
