@@ -32,6 +32,23 @@ int LastFrame(const MotionData& md) { return md.frameCount - 1; }
 
 void RefreshAll(MotionData& md) { UpdateKinematics(&md, 0, LastFrame(md)); }
 
+// The feet locked onto their plants, smoothed, grounded and locked again. The full rebuild
+// corrects the flights between the first lock and its smoothing; `afterFirstLock` runs there.
+template <typename Step>
+void FootLockGroup(MotionData& md, int a, int b, const Progress& progress, Step afterFirstLock) {
+  FootPlantIk(md, a, b);
+  afterFirstLock();
+  SmoothOrientations(md, a, b, kLightSmoothing);
+  SmoothHipsPosition(md, a, b);
+  SmoothFootPositions(md, a, b);
+
+  progress(0.4);
+  CorrectGroundHeight(md, a, b);
+  BlendFootDrift(md, a, b);
+  FootPlantIkGrounded(md, a, b);
+  SmoothOrientations(md, a, b, kLightSmoothing);
+}
+
 void RebuildAllSteps(MotionData& md, const Progress& progress) {
   const int a = 0;
   const int b = LastFrame(md);
@@ -42,17 +59,7 @@ void RebuildAllSteps(MotionData& md, const Progress& progress) {
   RebuildRootTranslation(md, a, b, kGroundLowestPoint);
 
   progress(0.2);
-  FootPlantIk(md, a, b);
-  CorrectFlightPhase(md, a, b);
-  SmoothOrientations(md, a, b, kLightSmoothing);
-  SmoothHipsPosition(md, a, b);
-  SmoothFootPositions(md, a, b);
-
-  progress(0.4);
-  CorrectGroundHeight(md, a, b);
-  BlendFootDrift(md, a, b);
-  FootPlantIkGrounded(md, a, b);
-  SmoothOrientations(md, a, b, kLightSmoothing);
+  FootLockGroup(md, a, b, progress, [&] { CorrectFlightPhase(md, a, b); });
 
   progress(0.6);
   RebuildRootTranslation(md, a, b, kGroundSupportFoot);
@@ -76,15 +83,7 @@ void RebuildWithParamSteps(MotionData& md, const RebuildParam& p, int a, int b,
   progress(0.2);
   if (p.footLock) {
     RebuildRootTranslation(md, a, b, kGroundLowestPoint);
-    FootPlantIk(md, a, b);
-    SmoothOrientations(md, a, b, kLightSmoothing);
-    SmoothHipsPosition(md, a, b);
-    SmoothFootPositions(md, a, b);
-    progress(0.4);
-    CorrectGroundHeight(md, a, b);
-    BlendFootDrift(md, a, b);
-    FootPlantIkGrounded(md, a, b);
-    SmoothOrientations(md, a, b, kLightSmoothing);
+    FootLockGroup(md, a, b, progress, [] {});
   }
 
   progress(0.6);
