@@ -49,7 +49,64 @@ Vec3 GroundedTarget(const PosePoints& pose, const Foot& foot) {
   return {ankle.x, ankle.y, ankle.z - HeightsOf(pose, foot).lowest};
 }
 
-void AddTo(PosePoints& pose, const Vec3& t) { Translate(pose, t); }
+// The frames 0 .. last of a step that corrects each frame and then limits its turns. On every
+// frame that does not restart the run, `correct` (rig, frame, its pose, the held pose) edits
+// the frame and gives the turn limit; a restart frame keeps the limit of the frame before.
+template <typename Correct>
+void CorrectWithTurnLimit(MotionData& md, int last, double firstMaxAngle, Correct correct) {
+  const auto range = RangeFromStart(md, last);
+  if (!range) return;
+  const LegRig rig(md.bodyRefPos);
+  HeldPose held;
+  TurnLimiter limiter;
+  double maxAngle = firstMaxAngle;
+  double before[kBodyJointCount][4];
+  PosePoints pose;
+  for (int i = range->first; i <= range->last; ++i) {
+    BodyFrame& f = md.body[i];
+    std::memcpy(before, f.segmentQuat, sizeof before);
+    rig.Pose(f, pose);
+    if (!held.Restarts(f, pose)) maxAngle = correct(rig, f, pose, held.points);
+    limiter.Apply(before, f.segmentQuat, maxAngle);
+  }
+}
+
+// A held frame: the feet its sub-code names are held where they stood in the frame before.
+double HoldFeetInHeldFrame(const LegRig& rig, BodyFrame& f, PosePoints& pose, PosePoints& held) {
+  if (f.supportCode != SupportState::Held) {
+    held = pose;
+    return kHeldOtherTurn;
+  }
+  PosePoints work = pose;
+  const uint32_t sub = f.supportSubCode;
+  // Both feet: the right leg is solved first, then the left.
+  for (const Foot& foot : kFeet) {
+    if (sub == foot.plantedCode || sub == SupportSubState::BothFeet) {
+      rig.Solve(foot, work.joints, HeldTarget(pose, held, foot));
+    }
+  }
+  rig.RebuildSegments(work.joints, f.segmentQuat);
+  rig.Pose(f, held);
+  return sub == SupportSubState::BothFeet ? kHeldBothFeetTurn : kHeldOtherTurn;
+}
+
+// A swinging foot whose lowest point hangs below the supporting foot's is lifted to its level.
+// The leg segments are rebuilt whether or not a foot was lifted.
+double LiftSinkingSwingFoot(const LegRig& rig, BodyFrame& f, PosePoints& pose, PosePoints&) {
+  double maxAngle = kUnliftedTurn;
+  if (const Foot* support = SupportingFoot(f.supportCode)) {
+    const Foot& swing = OtherFoot(*support);
+    const double supportLowest = HeightsOf(pose, *support).lowest;
+    const double swingLowest = HeightsOf(pose, swing).lowest;
+    if (supportLowest > swingLowest) {
+      const Vec3 lift{0.0, 0.0, supportLowest - swingLowest};
+      rig.Solve(swing, pose.joints, LoadVec3(pose.joints[Index(swing.ankle)]) + lift);
+      maxAngle = kLiftedTurn;
+    }
+  }
+  rig.RebuildSegments(pose.joints, f.segmentQuat);
+  return maxAngle;
+}
 
 }  // namespace
 
@@ -89,80 +146,19 @@ void FootPlantIk(MotionData& md, int first, int last) {
       const int toe = Index(support->toe);
       toeShift = LoadVec3(work.joints[toe]) - LoadVec3(pose.joints[toe]);
     }
-    AddTo(pose, toeShift);
+    Translate(pose, toeShift);
     held.points = pose;
   }
 }
 
 void FootPlantIkSubstate(MotionData& md, int first, int last) {
   (void)first;  // held frames are always looked for from the start of the take
-  const auto range = RangeFromStart(md, last);
-  if (!range) return;
-  const LegRig rig(md.bodyRefPos);
-  HeldPose held;
-  TurnLimiter limiter;
-  double maxAngle = kHeldOtherTurn;
-  double before[kBodyJointCount][4];
-  PosePoints pose;
-  for (int i = range->first; i <= range->last; ++i) {
-    BodyFrame& f = md.body[i];
-    std::memcpy(before, f.segmentQuat, sizeof before);
-    rig.Pose(f, pose);
-    if (!held.Restarts(f, pose)) {
-      const bool isHeld = f.supportCode == SupportState::Held;
-      if (!isHeld) {
-        held.points = pose;
-      } else {
-        PosePoints work = pose;
-        const uint32_t sub = f.supportSubCode;
-        // Both feet: the right leg is solved first, then the left.
-        for (const Foot& foot : kFeet) {
-          if (sub == foot.plantedCode || sub == SupportSubState::BothFeet) {
-            rig.Solve(foot, work.joints, HeldTarget(pose, held.points, foot));
-          }
-        }
-        rig.RebuildSegments(work.joints, f.segmentQuat);
-        rig.Pose(f, held.points);
-      }
-      maxAngle = isHeld && f.supportSubCode == SupportSubState::BothFeet ? kHeldBothFeetTurn
-                                                                         : kHeldOtherTurn;
-    }
-    limiter.Apply(before, f.segmentQuat, maxAngle);
-  }
+  CorrectWithTurnLimit(md, last, kHeldOtherTurn, HoldFeetInHeldFrame);
 }
 
 void FootPlantIkSmoothed(MotionData& md, int first, int last) {
   (void)first;  // always from the start of the take
-  const auto range = RangeFromStart(md, last);
-  if (!range) return;
-  const LegRig rig(md.bodyRefPos);
-  HeldPose held;
-  TurnLimiter limiter;
-  bool solved = false;
-  double before[kBodyJointCount][4];
-  PosePoints pose;
-  for (int i = range->first; i <= range->last; ++i) {
-    BodyFrame& f = md.body[i];
-    std::memcpy(before, f.segmentQuat, sizeof before);
-    rig.Pose(f, pose);
-    if (!held.Restarts(f, pose)) {
-      solved = false;
-      if (const Foot* support = SupportingFoot(f.supportCode)) {
-        const Foot& swing = OtherFoot(*support);
-        const double supportLowest = HeightsOf(pose, *support).lowest;
-        const double swingLowest = HeightsOf(pose, swing).lowest;
-        if (supportLowest > swingLowest) {
-          const Vec3 lift{0.0, 0.0, supportLowest - swingLowest};
-          PosePoints work = pose;
-          rig.Solve(swing, work.joints, LoadVec3(pose.joints[Index(swing.ankle)]) + lift);
-          pose = work;
-          solved = true;
-        }
-      }
-      rig.RebuildSegments(pose.joints, f.segmentQuat);
-    }
-    limiter.Apply(before, f.segmentQuat, solved ? kLiftedTurn : kUnliftedTurn);
-  }
+  CorrectWithTurnLimit(md, last, kUnliftedTurn, LiftSinkingSwingFoot);
 }
 
 void FootPlantIkGrounded(MotionData& md, int first, int last) {
