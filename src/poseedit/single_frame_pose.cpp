@@ -16,22 +16,26 @@ bool EditsAFrame(const MotionData& take, std::uint32_t frame, const PoseEdit& ed
   return frame < FrameCount(take) && edit.joint < kPoseJointCount;
 }
 
-void RequireFiniteRoot(const MotionData& take, std::uint32_t frame, const PoseEdit& edit) {
+// Whether the edit goes ahead. An edit that names no frame or joint of the take only brings
+// its orientations to unit length, and a move that would carry the root beyond the range of
+// doubles is refused before anything changes.
+bool PrepareEdit(MotionData& take, std::uint32_t frame, const PoseEdit& edit) {
+  if (take.body == nullptr) return false;
+  if (!EditsAFrame(take, frame, edit)) {
+    NormaliseOrientations(take);
+    return false;
+  }
   if (ChangesPose(edit.mode) && !MovedRootsStayFinite(take, frame, 1, edit.move)) {
     throw RootBeyondRange();
   }
+  return true;
 }
 
 }  // namespace
 
 void EditSingleFramePose(MotionData& take, EulerAccumulators& angles, std::uint32_t frame,
                          const PoseEdit& edit, bool reseed) {
-  if (take.body == nullptr) return;
-  if (!EditsAFrame(take, frame, edit)) {
-    NormaliseOrientations(take);
-    return;
-  }
-  RequireFiniteRoot(take, frame, edit);
+  if (!PrepareEdit(take, frame, edit)) return;
   // The rest of the take keeps its stored values: only this frame is touched.
   const SkeletonGeometry geometry(take.bodyRefPos);
   AngleMemory memory{angles, reseed};
@@ -40,12 +44,7 @@ void EditSingleFramePose(MotionData& take, EulerAccumulators& angles, std::uint3
 
 void EditSingleFrameKeyPose(MotionData& source, MotionData& destination, std::uint32_t frame,
                             const PoseEdit& edit) {
-  if (source.body == nullptr) return;
-  if (!EditsAFrame(source, frame, edit)) {
-    NormaliseOrientations(source);
-    return;
-  }
-  RequireFiniteRoot(source, frame, edit);
+  if (!PrepareEdit(source, frame, edit)) return;
   const SkeletonGeometry geometry(source.bodyRefPos);
   if (&source == &destination) {
     // The record receives its own copy with the edit: the same values in place.
