@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "kinovar/kinovar.h"
+#include "motiondata/records.h"
 
 namespace KSVodoRoviv::bench {
 
@@ -18,5 +21,32 @@ void ReportCopies(benchmark::State& state, double secondsPerIteration);
 
 // The same, beside the budget's limit ("limit"); "within" is 1 when it holds.
 void ReportBudget(benchmark::State& state, double secondsPerIteration, double limitInCopies);
+
+// Runs `step` on a fresh copy of the benchmark take in every iteration and reports its mean
+// time beside the limit. `prepare` readies the copy before the clock starts.
+template <typename Prepare, typename Step>
+void TimeOnTakeCopies(benchmark::State& state, double limitInCopies, Prepare&& prepare,
+                      Step&& step) {
+  double seconds = 0.0;
+  for (auto _ : state) {
+    MotionData take{};
+    CopyMotionData(&take, &BenchmarkTake());
+    prepare(take);
+    const auto start = std::chrono::steady_clock::now();
+    step(take);
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(s);
+    seconds += s;
+    FreeMotionData(&take);
+  }
+  ReportBudget(state, seconds / static_cast<double>(state.iterations()), limitInCopies);
+}
+
+template <typename Step>
+void TimeOnTakeCopies(benchmark::State& state, double limitInCopies, Step&& step) {
+  TimeOnTakeCopies(
+      state, limitInCopies, [](MotionData&) {}, step);
+}
 
 }  // namespace KSVodoRoviv::bench
