@@ -83,14 +83,11 @@ void PrintParts(const MotionData& md) {
 
 void ConnectLastAndFirstFrame(MotionDataState& state, MotionData* md, int rotationFrames,
                               int translationFrames) {
-  state.SetProgress(ProgressSlot::LoopJoin, 0.0);
+  ProgressScope progress(state, ProgressSlot::LoopJoin);
   const SkeletonGeometry geometry(md->bodyRefPos);
   PrintParts(*md);
   const std::int64_t n = md->frameCount;
-  if (n < 1) {
-    state.SetProgress(ProgressSlot::LoopJoin, 1.0);
-    return;
-  }
+  if (n < 1) return;
   const std::int64_t last = n - 1;
   BodyFrame* body = md->body;
   HandFrame* right = md->rightHand;
@@ -107,7 +104,7 @@ void ConnectLastAndFirstFrame(MotionDataState& state, MotionData* md, int rotati
     rightTarget.emplace(right[0].jointQuat, right[last].jointQuat, state.handParents);
   if (left != nullptr)
     leftTarget.emplace(left[0].jointQuat, left[last].jointQuat, state.handParents);
-  state.SetProgress(ProgressSlot::LoopJoin, kAfterPreparation);
+  progress.Set(kAfterPreparation);
 
   const std::int64_t rotationRamp = std::min<std::int64_t>(rotationFrames, last);
   for (std::int64_t f = last; f > n - rotationRamp; --f) {
@@ -116,7 +113,7 @@ void ConnectLastAndFirstFrame(MotionDataState& state, MotionData* md, int rotati
     if (rightTarget) rightTarget->Blend(right[f].jointQuat, state.handParents, w);
     if (leftTarget) leftTarget->Blend(left[f].jointQuat, state.handParents, w);
   }
-  state.SetProgress(ProgressSlot::LoopJoin, kAfterRotations);
+  progress.Set(kAfterRotations);
 
   const std::int64_t translationRamp = std::min<std::int64_t>(translationFrames, last);
   for (std::int64_t f = last; body != nullptr && f > n - translationRamp; --f) {
@@ -128,7 +125,6 @@ void ConnectLastAndFirstFrame(MotionDataState& state, MotionData* md, int rotati
     if (left != nullptr)
       StoreVec3(LoadVec3(body[f].jointPos[Index(Joint::LeftHand)]), left[f].wristPos);
   }
-  state.SetProgress(ProgressSlot::LoopJoin, 1.0);
 }
 
 }  // namespace KSVodoRoviv

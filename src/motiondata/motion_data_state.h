@@ -79,6 +79,27 @@ class MotionDataState {
   std::array<std::atomic<double>, kProgressSlotCount> progress_{};
 };
 
+// Holds a progress slot for the life of one operation: 0.0 when it starts,
+// 1.0 when it ends, however it ends.
+class ProgressScope {
+ public:
+  ProgressScope(MotionDataState& state, ProgressSlot slot) : state_(state), slot_(slot) {
+    state_.SetProgress(slot_, 0.0);
+  }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+  ~ProgressScope() { state_.SetProgress(slot_, 1.0); }
+  void Set(double value) { state_.SetProgress(slot_, value); }
+  // Step i of n done so far.
+  void Step(std::int64_t i, std::int64_t n) {
+    Set(static_cast<double>(i) / static_cast<double>(n));
+  }
+
+ private:
+  MotionDataState& state_;
+  ProgressSlot slot_;
+};
+
 // True when name ends with suffix, ASCII letters compared without regard to case.
 bool EndsWithIgnoreCase(std::string_view name, std::string_view suffix);
 

@@ -78,8 +78,18 @@ std::string TakeRecordSizes(std::span<const std::uint8_t> bytes, std::size_t off
   return {};
 }
 
-void ReadFlags(std::span<const std::uint8_t> bytes, std::size_t offset, FileLayout& layout) {
-  for (int p = 0; p < kPartCount; ++p) layout.flagged[p] = bytes[offset + p] == 1;
+// The check of a file that must hold at least `needed` bytes, with its part
+// flags read from flagsOffset when it does.
+LayoutCheck StartLayout(std::span<const std::uint8_t> bytes, int version, std::size_t needed,
+                        std::size_t flagsOffset, const char* tooShort) {
+  LayoutCheck check;
+  check.layout.version = version;
+  if (bytes.size() < needed) {
+    check.error = tooShort;
+    return check;
+  }
+  for (int p = 0; p < kPartCount; ++p) check.layout.flagged[p] = bytes[flagsOffset + p] == 1;
+  return check;
 }
 
 std::int32_t FramesIn(std::size_t available, std::size_t frameBytes, std::size_t persons) {
@@ -150,14 +160,10 @@ int FileVersion(std::span<const std::uint8_t> bytes) {
 }
 
 LayoutCheck CheckSinglePersonLayout(std::span<const std::uint8_t> bytes, int version) {
-  LayoutCheck check;
+  LayoutCheck check =
+      StartLayout(bytes, version, kHeadersOffset, kFlagsOffset, "the file ends inside its header");
+  if (!check.ok()) return check;
   FileLayout& layout = check.layout;
-  layout.version = version;
-  if (bytes.size() < kHeadersOffset) {
-    check.error = "the file ends inside its header";
-    return check;
-  }
-  ReadFlags(bytes, kFlagsOffset, layout);
   const std::size_t headerLength = ReadWord(bytes, kCountOffset);
   if (headerLength < static_cast<std::size_t>(RecordSize(RecordKind::Header, version))) {
     check.error = "its header record is shorter than version " + VersionText(version) + " needs";
@@ -177,15 +183,11 @@ LayoutCheck CheckSinglePersonLayout(std::span<const std::uint8_t> bytes, int ver
 }
 
 LayoutCheck CheckMultiPersonLayout(std::span<const std::uint8_t> bytes, int version) {
-  LayoutCheck check;
+  LayoutCheck check =
+      StartLayout(bytes, version, kHeadersOffset, kFlagsOffset, "the file ends inside its header");
+  if (!check.ok()) return check;
   FileLayout& layout = check.layout;
-  layout.version = version;
   layout.multiPerson = true;
-  if (bytes.size() < kHeadersOffset) {
-    check.error = "the file ends inside its header";
-    return check;
-  }
-  ReadFlags(bytes, kFlagsOffset, layout);
   const std::size_t persons = ReadWord(bytes, kCountOffset);
   const auto shortest = static_cast<std::size_t>(RecordSize(RecordKind::Header, version));
   std::size_t offset = kHeadersOffset;
@@ -223,14 +225,10 @@ LayoutCheck CheckMultiPersonLayout(std::span<const std::uint8_t> bytes, int vers
 }
 
 LayoutCheck CheckLegacyLayout(std::span<const std::uint8_t> bytes) {
-  LayoutCheck check;
+  LayoutCheck check = StartLayout(bytes, kLegacyVersion, kLegacyFramesOffset, kLegacyFlagsOffset,
+                                  "the file is shorter than the header of an unsigned motion file");
+  if (!check.ok()) return check;
   FileLayout& layout = check.layout;
-  layout.version = kLegacyVersion;
-  if (bytes.size() < kLegacyFramesOffset) {
-    check.error = "the file is shorter than the header of an unsigned motion file";
-    return check;
-  }
-  ReadFlags(bytes, kLegacyFlagsOffset, layout);
   layout.headers = {{0, kLegacyHeaderBytes}};
   layout.sizes = {kLegacyBodyBytes, kLegacyHandBytes, kLegacyFaceBytes};
   layout.frameBytes =

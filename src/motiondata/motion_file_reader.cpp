@@ -43,21 +43,6 @@ std::optional<Bytes> ReadWholeFile(const std::string& localPath) {
   return bytes;
 }
 
-// Progress slot 5 reads 1.0 when a read ends, however it ends.
-class LoadProgress {
- public:
-  explicit LoadProgress(MotionDataState& state) : state_(state) {
-    state_.SetProgress(ProgressSlot::Load, 0.0);
-  }
-  ~LoadProgress() { state_.SetProgress(ProgressSlot::Load, 1.0); }
-  void Frame(std::int32_t i, std::int32_t n) {
-    state_.SetProgress(ProgressSlot::Load, static_cast<double>(i) / n);
-  }
-
- private:
-  MotionDataState& state_;
-};
-
 // The file's bytes, or nullopt after an error line for one that cannot be
 // opened or is too short to say what it is.
 std::optional<Bytes> ReadMotionFile(const std::string& localPath, std::string_view exportName) {
@@ -115,7 +100,7 @@ class RecordDecoder {
 // Decodes the headers and frames of every person of the layout into takes;
 // their arrays are made here. Versioned files always get a face array.
 void DecodeTakes(std::span<const std::uint8_t> bytes, const FileLayout& layout,
-                 std::span<MotionData> takes, LoadProgress& progress) {
+                 std::span<MotionData> takes, ProgressScope& progress) {
   RecordDecoder decoder(bytes, layout);
   const std::int32_t n = layout.frameCount;
   PartSet parts = layout.flagged;
@@ -127,7 +112,7 @@ void DecodeTakes(std::span<const std::uint8_t> bytes, const FileLayout& layout,
   }
   std::size_t offset = layout.framesOffset;
   for (std::int32_t i = 0; i < n; ++i) {
-    progress.Frame(i, n);
+    progress.Step(i, n);
     for (MotionData& take : takes) {
       const auto decodePart = [&](auto* frames, bool flagged, std::size_t size) {
         if (!flagged) return;
@@ -148,7 +133,7 @@ void RefreshKinematics(MotionData& take) { UpdateKinematics(&take, 0, take.frame
 
 void ReadPersonCount(MotionDataState& state, std::string localPath, std::uint32_t* count,
                      std::string_view exportName) {
-  LoadProgress progress(state);
+  ProgressScope progress(state, ProgressSlot::Load);
   *count = 0;
   const std::optional<Bytes> bytes =
       ReadMotionFile(WithExtension(std::move(localPath), ".mdm"), exportName);
@@ -164,7 +149,7 @@ void ReadPersonCount(MotionDataState& state, std::string localPath, std::uint32_
 
 void LoadMotionFile(MotionDataState& state, std::string localPath, MotionData* md,
                     std::string_view exportName) {
-  LoadProgress progress(state);
+  ProgressScope progress(state, ProgressSlot::Load);
   std::optional<Bytes> bytes =
       ReadMotionFile(WithExtension(std::move(localPath), ".md"), exportName);
   if (!bytes) return;
@@ -182,7 +167,7 @@ void LoadMotionFile(MotionDataState& state, std::string localPath, MotionData* m
 
 void LoadMotionFileMulti(MotionDataState& state, std::string localPath, MotionData* persons,
                          std::string_view exportName) {
-  LoadProgress progress(state);
+  ProgressScope progress(state, ProgressSlot::Load);
   std::optional<Bytes> bytes =
       ReadMotionFile(WithExtension(std::move(localPath), ".mdm"), exportName);
   if (!bytes) return;

@@ -23,20 +23,6 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-class SaveProgress {
- public:
-  explicit SaveProgress(MotionDataState& state) : state_(state) {
-    state_.SetProgress(ProgressSlot::Save, 0.0);
-  }
-  ~SaveProgress() { state_.SetProgress(ProgressSlot::Save, 1.0); }
-  void Frame(std::ptrdiff_t i, std::ptrdiff_t n) {
-    state_.SetProgress(ProgressSlot::Save, static_cast<double>(i) / static_cast<double>(n));
-  }
-
- private:
-  MotionDataState& state_;
-};
-
 // A file written under a temporary name and renamed over the target when
 // committed; dropped unless committed.
 class ReplacingFile {
@@ -128,14 +114,14 @@ void Finish(ReplacingFile& file, std::string_view exportName) {
 
 void SaveMotionFile(MotionDataState& state, const MotionData& md, std::string localPath,
                     std::string_view exportName) {
-  SaveProgress progress(state);
+  ProgressScope progress(state, ProgressSlot::Save);
   ReplacingFile file(WithExtension(std::move(localPath), ".md"));
   if (!file.opened()) return platform::PrintError(exportName, "the file cannot be created");
   state.partFlags = PresentParts(md);
   file.Write(SerializeFileHeader(state, md, state.partFlags));
   const std::ptrdiff_t n = FrameCount(md);
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    progress.Frame(i, n);
+    progress.Step(i, n);
     WriteFrame(state, md, i, state.partFlags, file);
   }
   Finish(file, exportName);
@@ -143,7 +129,7 @@ void SaveMotionFile(MotionDataState& state, const MotionData& md, std::string lo
 
 void SaveMotionFileMulti(MotionDataState& state, const MotionData* persons, int count,
                          std::string localPath, std::string_view exportName) {
-  SaveProgress progress(state);
+  ProgressScope progress(state, ProgressSlot::Save);
   if (count < 1) return platform::PrintError(exportName, "there is no person to save");
   for (int p = 1; p < count; ++p) {
     const std::string missing = MissingFromPerson(persons, p);
@@ -155,7 +141,7 @@ void SaveMotionFileMulti(MotionDataState& state, const MotionData* persons, int 
   file.Write(SerializeFileHeaderMulti(state, persons, count, state.partFlags));
   const std::ptrdiff_t n = FrameCount(persons[0]);
   for (std::ptrdiff_t i = 0; i < n; ++i) {
-    progress.Frame(i, n);
+    progress.Step(i, n);
     for (int p = 0; p < count; ++p) WriteFrame(state, persons[p], i, state.partFlags, file);
   }
   Finish(file, exportName);

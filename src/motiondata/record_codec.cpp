@@ -29,6 +29,12 @@ std::span<const FieldSpec> LayoutOf(RecordKind kind) {
   return {};
 }
 
+// The kind of record each type is coded as.
+constexpr RecordKind KindOf(const MotionData&) { return RecordKind::Header; }
+constexpr RecordKind KindOf(const BodyFrame&) { return RecordKind::Body; }
+constexpr RecordKind KindOf(const HandFrame&) { return RecordKind::Hand; }
+constexpr RecordKind KindOf(const FaceFrame&) { return RecordKind::Face; }
+
 template <typename T>
 T* Member(void* record, std::size_t offset) {
   return reinterpret_cast<T*>(static_cast<char*>(record) + offset);
@@ -36,6 +42,17 @@ T* Member(void* record, std::size_t offset) {
 template <typename T>
 const T* Member(const void* record, std::size_t offset) {
   return reinterpret_cast<const T*>(static_cast<const char*>(record) + offset);
+}
+
+// Runs body.template operator()<W>() for a scaled field of W = 2 or 3 bytes.
+// A constant width lets the packing fold to a few instructions a value.
+template <typename Body>
+void ForWidth(int bytes, const Body& body) {
+  if (bytes == 2) {
+    body.template operator()<2>();
+  } else {
+    body.template operator()<3>();
+  }
 }
 
 double ScaledForPacking(double value, double scale, CodecMode mode) {
@@ -53,18 +70,12 @@ void EncodeField(const FieldSpec& field, int bytes, double scale, const void* re
   switch (field.coding) {
     case FieldCoding::Scaled: {
       const double* values = Member<double>(record, field.memberOffset);
-      // A constant width lets the packing fold to a few instructions a value.
-      const auto pack = [&]<int kBytes>() {
+      ForWidth(bytes, [&]<int kBytes>() {
         for (int i = 0; i < n; ++i) {
           PackScaledInteger(ScaledForPacking(values[i], scale, mode), kBytes, true,
                             out + i * kBytes);
         }
-      };
-      if (bytes == 2) {
-        pack.template operator()<2>();
-      } else {
-        pack.template operator()<3>();
-      }
+      });
       break;
     }
     case FieldCoding::ContactByte: {
@@ -104,17 +115,12 @@ void DecodeField(const FieldSpec& field, int bytes, double scale, const std::uin
   switch (field.coding) {
     case FieldCoding::Scaled: {
       double* values = Member<double>(record, field.memberOffset);
-      const auto unpack = [&]<int kBytes>() {
+      ForWidth(bytes, [&]<int kBytes>() {
         for (int i = 0; i < n; ++i) {
           values[i] =
               static_cast<double>(UnpackScaledInteger(in + i * kBytes, kBytes, true)) / scale;
         }
-      };
-      if (bytes == 2) {
-        unpack.template operator()<2>();
-      } else {
-        unpack.template operator()<3>();
-      }
+      });
       break;
     }
     case FieldCoding::ContactByte: {
@@ -147,7 +153,7 @@ void DecodeField(const FieldSpec& field, int bytes, double scale, const std::uin
 
 template <typename Record>
 int Encode(const Record& record, int version, std::uint8_t* out, CodecMode mode) {
-  return WalkLayout(LayoutOf(KindOf<Record>()), version,
+  return WalkLayout(LayoutOf(KindOf(record)), version,
                     [&](const FieldSpec& field, int bytes, double scale, int offset) {
                       EncodeField(field, bytes, scale, &record, out + offset, mode);
                     });
@@ -155,7 +161,7 @@ int Encode(const Record& record, int version, std::uint8_t* out, CodecMode mode)
 
 template <typename Record>
 int Decode(const std::uint8_t* in, Record& record, int version, CodecMode mode) {
-  return WalkLayout(LayoutOf(KindOf<Record>()), version,
+  return WalkLayout(LayoutOf(KindOf(record)), version,
                     [&](const FieldSpec& field, int bytes, double scale, int offset) {
                       DecodeField(field, bytes, scale, in + offset, &record, mode);
                     });

@@ -46,24 +46,4 @@ int DecodeRecord(const std::uint8_t* in, HandFrame& frame, int version,
 int DecodeRecord(const std::uint8_t* in, FaceFrame& frame, int version,
                  CodecMode mode = CodecMode::File);
 
-// The kind of record a type is coded as.
-template <typename Record>
-constexpr RecordKind KindOf();
-template <>
-constexpr RecordKind KindOf<MotionData>() {
-  return RecordKind::Header;
-}
-template <>
-constexpr RecordKind KindOf<BodyFrame>() {
-  return RecordKind::Body;
-}
-template <>
-constexpr RecordKind KindOf<HandFrame>() {
-  return RecordKind::Hand;
-}
-template <>
-constexpr RecordKind KindOf<FaceFrame>() {
-  return RecordKind::Face;
-}
-
 }  // namespace KSVodoRoviv

@@ -44,27 +44,22 @@ FrameRange ClampRange(std::int64_t first, std::int64_t last, std::int64_t n) {
 }  // namespace
 
 void CutMotionData(MotionDataState& state, MotionData* md, int start_num, int end_num) {
-  state.SetProgress(ProgressSlot::Cut, 0.0);
+  ProgressScope progress(state, ProgressSlot::Cut);
   const std::int64_t n = FrameCount(*md);
   const FrameRange range = ClampRange(start_num, end_num, n);
-  if (n == 0) {
-    state.SetProgress(ProgressSlot::Cut, 1.0);
-    return;
-  }
+  if (n == 0) return;
   const std::int64_t kept = range.last - range.first + 1;
   WorkingSet work(1);
   CopyFixedPart(work[0], *md);
   work[0].frameCount = static_cast<std::int32_t>(kept);
   AllocateParts(work[0], PartsOf(*md), kept);
   for (std::int64_t i = range.first; i <= range.last; ++i) {
-    state.SetProgress(ProgressSlot::Cut,
-                      static_cast<double>(i) / static_cast<double>(range.last + 1));
+    progress.Step(i, range.last + 1);
     ForEachPartPair(work[0], *md, [&](auto* dst, const auto* src) {
       if (src != nullptr) dst[i - range.first] = src[i];
     });
   }
   InstallTake(*md, work[0]);
-  state.SetProgress(ProgressSlot::Cut, 1.0);
 }
 
 }  // namespace KSVodoRoviv

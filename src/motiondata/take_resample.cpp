@@ -35,11 +35,7 @@ void Lengthen(const MotionData& from, const PartSet& parts, std::int32_t length,
 
 std::string ResampleFrames(MotionDataState& state, const MotionData& md, double target,
                            MotionData& work) {
-  state.SetProgress(ProgressSlot::FrequencyChange, 0.0);
-  struct Finish {
-    MotionDataState& state;
-    ~Finish() { state.SetProgress(ProgressSlot::FrequencyChange, 1.0); }
-  } finish{state};
+  ProgressScope progress(state, ProgressSlot::FrequencyChange);
 
   const double f = target <= 0.0 ? kFallbackFrequency : target;
   if (!IsUsableFrequency(md.frequency)) return "the take's frequency is not a positive number";
@@ -58,7 +54,7 @@ std::string ResampleFrames(MotionDataState& state, const MotionData& md, double 
   AllocateParts(work, PartsOf(md), count);
   double position = 0.0;  // accumulated, not j * step
   for (std::int32_t j = 0; j < count; ++j, position += step) {
-    state.SetProgress(ProgressSlot::FrequencyChange, position / static_cast<double>(n));
+    progress.Set(position / static_cast<double>(n));
     const std::int64_t i0 = std::min(static_cast<std::int64_t>(position), n - 1);
     const std::int64_t i1 = std::min(i0 + 1, n - 1);
     const double w = position - static_cast<double>(i0);
