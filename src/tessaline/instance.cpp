@@ -38,15 +38,17 @@ void RejectTpose() {
   platform::ShowMessageBox("Error", "Invalid initial positions!");
 }
 
+// The part of a body or hand block that comes straight from the frame.
 template <int N>
-void FillHandBlock(const DecodedFrame& d, const uint32_t (&words)[N],
-                   const double (&quaternions)[N][4], const double* wrist, kraw::HandBlock& block) {
+void FillNodeBlock(const DecodedFrame& d, const uint32_t (&words)[N],
+                   const double (&quaternions)[N][4], const double* position,
+                   kraw::NodeBlock<N>& block) {
   block.frameIndex = d.frameIndex;
   block.battery = kFedBattery;
   block.frequency = static_cast<int32_t>(d.frequency);
   std::copy(words, words + N, block.nodeWords);
   std::copy(&quaternions[0][0], &quaternions[0][0] + 4 * N, &block.quaternions[0][0]);
-  std::copy(wrist, wrist + 3, block.wristPosition);
+  std::copy(position, position + 3, block.position);
 }
 
 }  // namespace
@@ -115,15 +117,8 @@ void VodoRovivInstance::InputFramePlus(const MocapFramePlus& frame) {
 
 void VodoRovivInstance::FeedRecorder(const DecodedFrame& d, const PosiParams* params) {
   if (!initialized_ || !recorder_.IsRecording()) return;
-  const double frequency = static_cast<int32_t>(d.frequency);
   kraw::BodyBlock body;
-  body.frameIndex = d.frameIndex;
-  body.battery = kFedBattery;
-  body.frequency = frequency;
-  std::copy(d.bodyNodeWords, d.bodyNodeWords + kTessBodyNodes, body.nodeWords);
-  std::copy(&d.bodyQuaternions[0][0], &d.bodyQuaternions[0][0] + 4 * kTessBodyNodes,
-            &body.quaternions[0][0]);
-  std::copy(d.bodyPositions[0], d.bodyPositions[0] + 3, body.rootPosition);
+  FillNodeBlock(d, d.bodyNodeWords, d.bodyQuaternions, d.bodyPositions[0], body);
   body.auxWord = d.auxWord;
   if (params != nullptr && params->enable == 1) {
     body.nodeWords[0] = params->word0;
@@ -136,13 +131,13 @@ void VodoRovivInstance::FeedRecorder(const DecodedFrame& d, const PosiParams* pa
 
   kraw::HandBlock right;
   kraw::HandBlock left;
-  FillHandBlock(d, d.rightNodeWords, d.rightQuaternions, d.rightPositions[0], right);
-  FillHandBlock(d, d.leftNodeWords, d.leftQuaternions, d.leftPositions[0], left);
+  FillNodeBlock(d, d.rightNodeWords, d.rightQuaternions, d.rightPositions[0], right);
+  FillNodeBlock(d, d.leftNodeWords, d.leftQuaternions, d.leftPositions[0], left);
 
   kraw::ExtraBlock extra;
   extra.frameIndex = d.frameIndex;
   extra.battery = kFedBattery;
-  extra.frequency = frequency;
+  extra.frequency = body.frequency;
   extra.faceFlag0 = d.faceFlag0;
   extra.faceFlag1 = d.faceFlag1;
   std::copy(d.faceWeights, d.faceWeights + kFaceWeightCount, extra.faceValues);

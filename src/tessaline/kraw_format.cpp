@@ -33,9 +33,31 @@ constexpr KeyTable MakeKey(uint8_t addend) {
 constexpr std::array<KeyTable, 4> kKeys = {MakeKey(kAddends[0]), MakeKey(kAddends[1]),
                                            MakeKey(kAddends[2]), MakeKey(kAddends[3])};
 
+// The nodes whose raw values a record has room for.
 constexpr int kFlaggedBodyNodes[] = {Index(Joint::Hips), Index(Joint::RightFoot),
                                      Index(Joint::LeftFoot), Index(Joint::RightHand),
                                      Index(Joint::LeftHand)};
+constexpr int kFlaggedHandNodes[] = {Index(HandJoint::Hand)};
+
+// Where the parts of a body or hand record start; bytes 0-2 are the block
+// start and the node words follow from kNodeWordsAt, one byte each.
+struct NodeRecordLayout {
+  int quaternions;  // i16 w x y z per node
+  int rawFlags;     // one byte per node
+  int rawValues;    // nine i32 for each flagged node whose flag is 1, packed
+  int position;     // i32 x y z, millimetres
+};
+constexpr int kNodeWordsAt = 3;
+constexpr NodeRecordLayout kBodyRecord{26, 210, 236, 416};
+constexpr int kBodyAuxWordAt = 428;
+constexpr NodeRecordLayout kHandRecord{24, 184, 204, 240};
+static_assert(kBodyRecord.position + 12 == kBodyAuxWordAt && kBodyAuxWordAt + 4 == kBodyRecordSize);
+static_assert(kHandRecord.position + 12 == kHandRecordSize);
+constexpr int kExtraFaceFlagsAt = 3;
+constexpr int kExtraFaceValuesAt = 5;
+constexpr int kExtraHandExtrasAt = 84;
+constexpr int kTposeRowBytes = 12;
+constexpr int kSkeletonDecimals = 4;
 constexpr uint8_t kDefaultFrequency = 60;  // written where the frequency byte would be 0
 constexpr double kBatteryScale = 100.0;
 constexpr double kQuaternionScale = 10000.0;
@@ -67,6 +89,24 @@ void PutRawValues(const double* values, uint8_t* out) {
     wire::PutTruncated32LE(out + 4 * k, values[k] * kRawScale);
 }
 
+template <int N, size_t F>
+void PutNodeRecord(const NodeBlock<N>& block, const NodeRecordLayout& layout,
+                   const int (&flaggedNodes)[F], uint8_t* out) {
+  PutBlockStart(block.frameIndex, block.battery, block.frequency, out);
+  for (int node = 0; node < N; ++node)
+    out[kNodeWordsAt + node] = wire::LowByte(block.nodeWords[node]);
+  PutQuaternions(block.quaternions, out + layout.quaternions);
+  uint8_t* raw = out + layout.rawValues;
+  for (const int node : flaggedNodes) {
+    out[layout.rawFlags + node] = block.rawFlags[node];
+    if (block.rawFlags[node] == 1) {
+      PutRawValues(block.rawValues[node], raw);
+      raw += 4 * kRawValuesPerNode;
+    }
+  }
+  PutMillimetres(block.position, out + layout.position);
+}
+
 void PutText(uint8_t* header, int offset, std::string_view text) {
   std::memcpy(header + offset, text.data(), text.size());
 }
@@ -94,7 +134,7 @@ class SkeletonText {
     text += "' translation='(";
     for (int c = 0; c < 3; ++c) {
       if (c > 0) text += ',';
-      platform::AppendFixed(text, t[c], 4);
+      platform::AppendFixed(text, t[c], kSkeletonDecimals);
     }
     text += ")' initialQuaternion='(1.0000,0.0000,0.0000,0.0000)'>\n";
     if (text.size() - start > static_cast<size_t>(kNodeLineLimit)) fits_ = false;
@@ -142,43 +182,24 @@ void ScrambleRecord(uint8_t* block, size_t size, BlockKind kind) {
 
 void EncodeBodyRecord(const BodyBlock& block, uint8_t* out) {
   std::memset(out, 0, kBodyRecordSize);
-  PutBlockStart(block.frameIndex, block.battery, block.frequency, out);
-  for (int node = 0; node < kTessBodyNodes; ++node)
-    out[3 + node] = wire::LowByte(block.nodeWords[node]);
-  PutQuaternions(block.quaternions, out + 26);
-  uint8_t* raw = out + 236;
-  for (const int node : kFlaggedBodyNodes) {
-    out[210 + node] = block.rawFlags[node];
-    if (block.rawFlags[node] == 1) {
-      PutRawValues(block.rawValues[node], raw);
-      raw += 4 * kRawValuesPerNode;
-    }
-  }
-  PutMillimetres(block.rootPosition, out + 416);
-  wire::PutU32LE(out + 428, block.auxWord);
+  PutNodeRecord(block, kBodyRecord, kFlaggedBodyNodes, out);
+  wire::PutU32LE(out + kBodyAuxWordAt, block.auxWord);
 }
 
 void EncodeHandRecord(const HandBlock& block, uint8_t* out) {
   std::memset(out, 0, kHandRecordSize);
-  PutBlockStart(block.frameIndex, block.battery, block.frequency, out);
-  for (int node = 0; node < kTessHandNodes; ++node)
-    out[3 + node] = wire::LowByte(block.nodeWords[node]);
-  PutQuaternions(block.quaternions, out + 24);
-  const int wrist = Index(HandJoint::Hand);
-  out[184] = block.rawFlags[wrist];
-  if (block.rawFlags[wrist] == 1) PutRawValues(block.rawValues[wrist], out + 204);
-  PutMillimetres(block.wristPosition, out + 240);
+  PutNodeRecord(block, kHandRecord, kFlaggedHandNodes, out);
 }
 
 void EncodeExtraRecord(const ExtraBlock& block, uint8_t* out) {
   std::memset(out, 0, kExtraRecordSize);
   PutBlockStart(block.frameIndex, block.battery, block.frequency, out);
-  out[3] = block.faceFlag0 != 0 ? 1 : 0;
-  out[4] = block.faceFlag1 != 0 ? 1 : 0;
+  out[kExtraFaceFlagsAt] = block.faceFlag0 != 0 ? 1 : 0;
+  out[kExtraFaceFlagsAt + 1] = block.faceFlag1 != 0 ? 1 : 0;
   for (int k = 0; k < kFaceValueCount; ++k)
-    out[5 + k] = wire::LowByte(static_cast<uint32_t>(block.faceValues[k]));
-  for (int k = 0; k < 8; ++k)
-    wire::PutTruncated16LE(out + 84 + 2 * k, block.handExtra[k] * kHandExtraScale);
+    out[kExtraFaceValuesAt + k] = wire::LowByte(static_cast<uint32_t>(block.faceValues[k]));
+  for (int k = 0; k < kHandExtraValueCount; ++k)
+    wire::PutTruncated16LE(out + kExtraHandExtrasAt + 2 * k, block.handExtra[k] * kHandExtraScale);
 }
 
 void ScrambleGroup(RecordGroup& group) {
@@ -224,7 +245,7 @@ bool BuildHeader(const double (*body)[3], const double (*right)[3], const double
   const auto putRows = [&table](const double(*rows)[3], int n) {
     for (int node = 0; node < n; ++node) {
       PutMillimetres(rows[node], table);
-      table += 12;
+      table += kTposeRowBytes;
     }
   };
   putRows(body, kTessBodyNodes);

@@ -12,14 +12,20 @@ inline constexpr int kIndexBlockBytes = 183;
 inline constexpr int kMaxFramesPerPacket = kMaxModelIds;
 inline constexpr int kMaxEncodedModelFrameBytes = 2401;
 
-// Writes scaled values as big-endian integers of `width` bytes: v * scale
-// truncated, clamped to 1 - 2^(8w-1) .. 2^(8w-1), two's complement.
+// How a run of values is stored: big-endian integers of `width` bytes holding
+// v * scale truncated, clamped to 1 - 2^(8w-1) .. 2^(8w-1), two's complement.
+struct FieldFormat {
+  int width;
+  double scale;
+};
+
+// Writes runs of values, each run in the format set last.
 class FrameFieldWriter {
  public:
   explicit FrameFieldWriter(uint8_t* out) : out_(out) {}
-  void SetField(int width, double scale) {
-    width_ = width;
-    scale_ = scale;
+  void SetField(const FieldFormat& format) {
+    width_ = format.width;
+    scale_ = format.scale;
   }
   void WriteDoubles(const double* values, int n);
   void WriteVectors(const double (*values)[3], int n) { WriteDoubles(values[0], 3 * n); }
