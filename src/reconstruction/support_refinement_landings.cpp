@@ -13,7 +13,6 @@ constexpr int kOneFootMinDifferences = 5;  // differing contacts among them for 
 constexpr int kMaxSingleContactFrames = 60;
 constexpr int kShortRunFrames = 30;  // ground runs shorter than this are short
 constexpr int kMaxCountedRunFrames = 100;
-constexpr int kFramesBeforeTakeOff = 5;
 constexpr double kTurnedBack = 1.75;  // radians between a step and the run's direction
 constexpr int kMaxFollowedTurnFrames = 9;
 constexpr int kMaxDoubleContactFrames = 60;

@@ -67,6 +67,9 @@ struct FrameInputs {
 
 constexpr uint32_t kFlight = SupportState::Airborne;
 
+// Frames before a take-off that the passes mark as its run-up.
+constexpr int kFramesBeforeTakeOff = 5;
+
 inline bool IsLanding(const Codes& s, int k) {
   return k >= 1 && s[k - 1] == kFlight && s[k] != kFlight;
 }

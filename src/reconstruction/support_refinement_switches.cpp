@@ -8,7 +8,6 @@
 namespace KSVodoRoviv::reconstruction::refinement {
 namespace {
 
-constexpr int kFramesBeforeTakeOff = 5;
 constexpr int kMaxSwitchToTakeOff = 4;
 constexpr int kMaxSwingRunFrames = 119;
 constexpr int kFirstStrideIndex = 7;
