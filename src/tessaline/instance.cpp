@@ -38,17 +38,15 @@ void RejectTpose() {
   platform::ShowMessageBox("Error", "Invalid initial positions!");
 }
 
-// The part of a body or hand block that comes straight from the frame.
-template <int N>
+// The fields that body and hand blocks share.
+template <typename Block, int N>
 void FillNodeBlock(const DecodedFrame& d, const uint32_t (&words)[N],
-                   const double (&quaternions)[N][4], const double* position,
-                   kraw::NodeBlock<N>& block) {
+                   const double (&quaternions)[N][4], Block& block) {
   block.frameIndex = d.frameIndex;
   block.battery = kFedBattery;
   block.frequency = static_cast<int32_t>(d.frequency);
   std::copy(words, words + N, block.nodeWords);
   std::copy(&quaternions[0][0], &quaternions[0][0] + 4 * N, &block.quaternions[0][0]);
-  std::copy(position, position + 3, block.position);
 }
 
 }  // namespace
@@ -118,7 +116,8 @@ void VodoRovivInstance::InputFramePlus(const MocapFramePlus& frame) {
 void VodoRovivInstance::FeedRecorder(const DecodedFrame& d, const PosiParams* params) {
   if (!initialized_ || !recorder_.IsRecording()) return;
   kraw::BodyBlock body;
-  FillNodeBlock(d, d.bodyNodeWords, d.bodyQuaternions, d.bodyPositions[0], body);
+  FillNodeBlock(d, d.bodyNodeWords, d.bodyQuaternions, body);
+  std::copy(d.bodyPositions[0], d.bodyPositions[0] + 3, body.rootPosition);
   body.auxWord = d.auxWord;
   if (params != nullptr && params->enable == 1) {
     body.nodeWords[0] = params->word0;
@@ -131,8 +130,10 @@ void VodoRovivInstance::FeedRecorder(const DecodedFrame& d, const PosiParams* pa
 
   kraw::HandBlock right;
   kraw::HandBlock left;
-  FillNodeBlock(d, d.rightNodeWords, d.rightQuaternions, d.rightPositions[0], right);
-  FillNodeBlock(d, d.leftNodeWords, d.leftQuaternions, d.leftPositions[0], left);
+  FillNodeBlock(d, d.rightNodeWords, d.rightQuaternions, right);
+  std::copy(d.rightPositions[0], d.rightPositions[0] + 3, right.wristPosition);
+  FillNodeBlock(d, d.leftNodeWords, d.leftQuaternions, left);
+  std::copy(d.leftPositions[0], d.leftPositions[0] + 3, left.wristPosition);
 
   kraw::ExtraBlock extra;
   extra.frameIndex = d.frameIndex;

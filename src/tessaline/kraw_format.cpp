@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "math/skeleton_tables.h"
 #include "platform/number_format.h"
@@ -89,9 +90,12 @@ void PutRawValues(const double* values, uint8_t* out) {
     wire::PutTruncated32LE(out + 4 * k, values[k] * kRawScale);
 }
 
-template <int N, size_t F>
-void PutNodeRecord(const NodeBlock<N>& block, const NodeRecordLayout& layout,
+// The parts that body and hand records share; position is the block's root
+// or wrist position.
+template <typename Block, size_t F>
+void PutNodeRecord(const Block& block, const double (&position)[3], const NodeRecordLayout& layout,
                    const int (&flaggedNodes)[F], uint8_t* out) {
+  constexpr int N = static_cast<int>(std::extent_v<decltype(Block::nodeWords)>);
   PutBlockStart(block.frameIndex, block.battery, block.frequency, out);
   for (int node = 0; node < N; ++node)
     out[kNodeWordsAt + node] = wire::LowByte(block.nodeWords[node]);
@@ -104,7 +108,7 @@ void PutNodeRecord(const NodeBlock<N>& block, const NodeRecordLayout& layout,
       raw += 4 * kRawValuesPerNode;
     }
   }
-  PutMillimetres(block.position, out + layout.position);
+  PutMillimetres(position, out + layout.position);
 }
 
 void PutText(uint8_t* header, int offset, std::string_view text) {
@@ -182,13 +186,13 @@ void ScrambleRecord(uint8_t* block, size_t size, BlockKind kind) {
 
 void EncodeBodyRecord(const BodyBlock& block, uint8_t* out) {
   std::memset(out, 0, kBodyRecordSize);
-  PutNodeRecord(block, kBodyRecord, kFlaggedBodyNodes, out);
+  PutNodeRecord(block, block.rootPosition, kBodyRecord, kFlaggedBodyNodes, out);
   wire::PutU32LE(out + kBodyAuxWordAt, block.auxWord);
 }
 
 void EncodeHandRecord(const HandBlock& block, uint8_t* out) {
   std::memset(out, 0, kHandRecordSize);
-  PutNodeRecord(block, kHandRecord, kFlaggedHandNodes, out);
+  PutNodeRecord(block, block.wristPosition, kHandRecord, kFlaggedHandNodes, out);
 }
 
 void EncodeExtraRecord(const ExtraBlock& block, uint8_t* out) {

@@ -41,23 +41,28 @@ void ScrambleRecord(uint8_t* block, size_t size, BlockKind kind);
 
 // The blocks a frame is recorded from. Every block starts with frame index,
 // battery (0..1) and frequency (frames per second).
-template <int Nodes>
-struct NodeBlock {
+struct BodyBlock {
   uint32_t frameIndex = 0;
   double battery = 0.0;
   double frequency = 0.0;
-  uint32_t nodeWords[Nodes] = {};
-  double quaternions[Nodes][4] = {};
-  uint8_t rawFlags[Nodes] = {};
-  double rawValues[Nodes][kRawValuesPerNode] = {};
-  double position[3] = {};  // of the root or the wrist, metres
-};
-
-struct BodyBlock : NodeBlock<kTessBodyNodes> {
+  uint32_t nodeWords[kTessBodyNodes] = {};
+  double quaternions[kTessBodyNodes][4] = {};
+  uint8_t rawFlags[kTessBodyNodes] = {};
+  double rawValues[kTessBodyNodes][kRawValuesPerNode] = {};
+  double rootPosition[3] = {};  // metres
   uint32_t auxWord = 0;
 };
 
-using HandBlock = NodeBlock<kTessHandNodes>;
+struct HandBlock {
+  uint32_t frameIndex = 0;
+  double battery = 0.0;
+  double frequency = 0.0;
+  uint32_t nodeWords[kTessHandNodes] = {};
+  double quaternions[kTessHandNodes][4] = {};
+  uint8_t rawFlags[kTessHandNodes] = {};
+  double rawValues[kTessHandNodes][kRawValuesPerNode] = {};
+  double wristPosition[3] = {};  // metres
+};
 
 inline constexpr int kHandExtraValueCount = 8;  // two groups: value, vector x y z
 

@@ -25,7 +25,7 @@ TEST(KrawFormat, BodyRecordFields) {
   block.frameIndex = 0x1234;
   block.battery = 1.0;
   block.quaternions[0][1] = -0.70715;
-  block.position[2] = -1.5;
+  block.rootPosition[2] = -1.5;
   block.auxWord = 0xA1B2C3D4;
   block.rawValues[3][0] = 9.0;  // not flagged: not written
   uint8_t record[kBodyRecordSize];
@@ -55,7 +55,7 @@ TEST(KrawFormat, HandAndExtraRecordFields) {
   HandBlock hand;
   hand.frequency = 60;
   hand.quaternions[19][3] = 1.0;
-  hand.position[0] = 0.25;
+  hand.wristPosition[0] = 0.25;
   uint8_t handRecord[kHandRecordSize];
   EncodeHandRecord(hand, handRecord);
   EXPECT_EQ(handRecord[23], 0);

@@ -32,7 +32,7 @@ struct Blocks {
   explicit Blocks(uint32_t frame) {
     body.frameIndex = right.frameIndex = left.frameIndex = extra.frameIndex = frame;
     body.battery = 1.0;
-    body.position[0] = frame * 0.001;
+    body.rootPosition[0] = frame * 0.001;
     right.quaternions[0][0] = 1.0;
     extra.faceValues[0] = static_cast<int32_t>(frame);
   }
