@@ -22,21 +22,8 @@ struct EulerAxes {
 };
 
 constexpr EulerAxes AxesOf(EulerOrder order) {
-  switch (order) {
-    case EulerOrder::ZYX:
-      return {2, 1, 0};
-    case EulerOrder::ZXY:
-      return {2, 0, 1};
-    case EulerOrder::YZX:
-      return {1, 2, 0};
-    case EulerOrder::YXZ:
-      return {1, 0, 2};
-    case EulerOrder::XYZ:
-      return {0, 1, 2};
-    case EulerOrder::XZY:
-      return {0, 2, 1};
-  }
-  return {};
+  const RotationOrder name = kEulerOrderNames[static_cast<std::size_t>(order)];
+  return {name[0] - 'X', name[1] - 'X', name[2] - 'X'};
 }
 
 // True when first, middle, last run X -> Y -> Z -> X; the sign of every term

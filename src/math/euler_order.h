@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -12,13 +14,14 @@ using RotationOrder = std::string_view;
 // whatever the order. Order "ABC" means q = qA (x) qB (x) qC.
 enum class EulerOrder { ZYX, ZXY, YZX, YXZ, XYZ, XZY };
 
+// The text of each order, indexed by EulerOrder.
+inline constexpr std::array<RotationOrder, 6> kEulerOrderNames = {"ZYX", "ZXY", "YZX",
+                                                                  "YXZ", "XYZ", "XZY"};
+
 inline std::optional<EulerOrder> ParseEulerOrder(RotationOrder text) {
-  if (text == "ZYX") return EulerOrder::ZYX;
-  if (text == "ZXY") return EulerOrder::ZXY;
-  if (text == "YZX") return EulerOrder::YZX;
-  if (text == "YXZ") return EulerOrder::YXZ;
-  if (text == "XYZ") return EulerOrder::XYZ;
-  if (text == "XZY") return EulerOrder::XZY;
+  for (std::size_t i = 0; i < kEulerOrderNames.size(); ++i) {
+    if (text == kEulerOrderNames[i]) return static_cast<EulerOrder>(i);
+  }
   return std::nullopt;
 }
 

@@ -70,6 +70,19 @@ int IndexAt(const MatFunc& idx, int k) {
   return static_cast<int>(idx.data[static_cast<size_t>(k)]);
 }
 
+// The first n rows of m, W columns each, into out: the row forms of toDouble.
+template <int W>
+bool ToRows(const MatFunc& m, double (*out)[W], int n) {
+  if (n > m.rows || m.cols < W || (n > 0 && (!m.hasElements() || out == nullptr))) {
+    Report(kToDoubleMessage);
+    return false;
+  }
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < W; ++c) out[r][c] = m(r, c);
+  }
+  return true;
+}
+
 }  // namespace
 
 MatFunc::MatFunc(double value, int r, int c) {
@@ -297,27 +310,9 @@ bool MatFunc::toDouble(double* out, int n) const {
   return true;
 }
 
-bool MatFunc::toDouble(double (*out)[3], int n) const {
-  if (n > rows || cols < 3 || (n > 0 && (!hasElements() || out == nullptr))) {
-    Report(kToDoubleMessage);
-    return false;
-  }
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < 3; ++c) out[r][c] = (*this)(r, c);
-  }
-  return true;
-}
+bool MatFunc::toDouble(double (*out)[3], int n) const { return ToRows(*this, out, n); }
 
-bool MatFunc::toDouble(double (*out)[4], int n) const {
-  if (n > rows || cols < 4 || (n > 0 && (!hasElements() || out == nullptr))) {
-    Report(kToDoubleMessage);
-    return false;
-  }
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < 4; ++c) out[r][c] = (*this)(r, c);
-  }
-  return true;
-}
+bool MatFunc::toDouble(double (*out)[4], int n) const { return ToRows(*this, out, n); }
 
 bool MatFunc::toDouble(unsigned char* out, int first, int last) const {
   const long long span = static_cast<long long>(last) - first;

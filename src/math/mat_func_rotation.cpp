@@ -164,6 +164,19 @@ Vec3 AttitudeOf(const Quat& q, EulerOrder order) {
   return {};
 }
 
+// The far end of an arc from q0: q1, or -q1 when q1 lies in the other
+// hemisphere, with the cosine between q0 and that end.
+struct ArcEnd {
+  MatFunc end;
+  double cosine;
+};
+
+ArcEnd NearerEnd(const MatFunc& q0, const MatFunc& q1) {
+  const double c = q0.inner(q1);
+  if (c < 0.0) return {q1.negate(), -c};
+  return {q1, c};
+}
+
 }  // namespace
 
 MatFunc MatFunc::Cbn() const {
@@ -258,13 +271,8 @@ MatFunc MatFunc::slerp(const MatFunc& q1, double t) const {
   }
   // Several quaternions: one cosine and one pair of weights serve them all.
   t = t < 0.0 ? 0.0 : std::min(1.0, t);
-  double c = inner(q1);
-  MatFunc end = q1;
-  if (c < 0.0) {
-    c = -c;
-    end = 0.0 - q1;
-  }
-  const ArcWeights k = SlerpWeights(c, t);
+  const auto [end, cosine] = NearerEnd(*this, q1);
+  const ArcWeights k = SlerpWeights(cosine, t);
   MatFunc out = k.k0 * *this + k.k1 * end;
   // Shapes that do not pair up end with the arithmetic's own messages.
   if (!SameShapeWithElements(*this, q1)) return out.normalize();
@@ -284,13 +292,8 @@ MatFunc MatFunc::slerpClamped(const MatFunc& q1, double t) const {
     StoreQuat(SlerpClamped(LoadQuat(data.data()), LoadQuat(q1.data.data()), t), out.data.data());
     return out;
   }
-  double c = inner(q1);
-  MatFunc end = q1;
-  if (c < 0.0) {
-    end = q1.negate();
-    c = -c;
-  }
-  const ArcWeights k = ClampedSlerpWeights(c, t);
+  const auto [end, cosine] = NearerEnd(*this, q1);
+  const ArcWeights k = ClampedSlerpWeights(cosine, t);
   const bool pairs = SameShapeWithElements(*this, q1);
   // Zero ends, as for a single quaternion: the other end, normalised.
   if (pairs && (IsAllZero(*this) || IsAllZero(end))) {
