@@ -19,8 +19,9 @@
 #include <string.h>
 
 #include "example_skeleton.h"
+#include "example_sleep.h"
 
-/* ---- A thread and a sleep, on both platforms ----------------------------- */
+/* ---- A thread, on both platforms ----------------------------------------- */
 #ifdef _WIN32
 #include <windows.h>
 typedef HANDLE Thread;
@@ -33,22 +34,14 @@ static void JoinThread(Thread thread) {
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
 }
-static void SleepMs(int ms) { Sleep((DWORD)ms); }
 #else
 #include <pthread.h>
-#include <time.h>
 typedef pthread_t Thread;
 static void* ThreadEntry(void* arg);
 static int StartThread(Thread* thread) {
   return pthread_create(thread, NULL, ThreadEntry, NULL) == 0;
 }
 static void JoinThread(Thread thread) { pthread_join(thread, NULL); }
-static void SleepMs(int ms) {
-  struct timespec delay;
-  delay.tv_sec = ms / 1000;
-  delay.tv_nsec = (long)(ms % 1000) * 1000000L;
-  nanosleep(&delay, NULL);
-}
 #endif
 
 /* ---- The generated walk -------------------------------------------------- */

@@ -16,19 +16,7 @@
 #include <tessaline/tessaline.h>
 
 #include "example_skeleton.h"
-
-#ifdef _WIN32
-#include <windows.h>
-static void SleepMs(int ms) { Sleep((DWORD)ms); }
-#else
-#include <time.h>
-static void SleepMs(int ms) {
-  struct timespec delay;
-  delay.tv_sec = ms / 1000;
-  delay.tv_nsec = (long)(ms % 1000) * 1000000L;
-  nanosleep(&delay, NULL);
-}
-#endif
+#include "example_sleep.h"
 
 enum {
   kInstance = 0,
