@@ -43,9 +43,9 @@ FrameInputs ReadFrameInputs(const MotionData& md, int first, int n) {
     in.airborne[k] = f.airborne;
     in.centreOfMass[k] = HorizontalCentreOfMass(f.jointPos);
     for (int s = 0; s < kSides; ++s) {
-      const FootSide& foot = kFeet[s];
-      const Vec3 shin = MatrixToEuler(
-          QuaternionMatrix(LoadQuat(f.segmentQuat[Index(foot.lowerLeg)])), EulerOrder::ZYX);
+      const Foot& foot = kFeet[s];
+      const Vec3 shin = MatrixToEuler(QuaternionMatrix(LoadQuat(f.segmentQuat[Index(foot.knee)])),
+                                      EulerOrder::ZYX);
       const Vec3 footAngles = MatrixToEuler(
           QuaternionMatrix(LoadQuat(f.segmentQuat[Index(foot.ankle)])), EulerOrder::ZYX);
       in.shinRoll[s][k] = shin.x;

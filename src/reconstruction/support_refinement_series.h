@@ -7,6 +7,7 @@
 
 #include "math/skeleton_tables.h"
 #include "reconstruction/centre_of_mass.h"
+#include "reconstruction/foot_contacts.h"
 #include "reconstruction/support_codes.h"
 
 namespace KSVodoRoviv::reconstruction::refinement {
@@ -20,32 +21,22 @@ enum Side : int { kRight = 0, kLeft = 1, kSides = 2 };
 
 constexpr Side Other(Side s) { return s == kRight ? kLeft : kRight; }
 
-struct FootSide {
-  Joint ankle;
-  Joint toe;
-  Joint lowerLeg;
-  uint32_t supportCode;  // the code of support on this foot
-};
+// The passes index the two feet by side, in the order of kFeet.
+static_assert(kFeet[kRight].supportCode == SupportState::RightFoot &&
+              kFeet[kLeft].supportCode == SupportState::LeftFoot);
 
-constexpr FootSide kFeet[kSides] = {
-    {Joint::RightFoot, Joint::RightToe, Joint::RightLowerLeg, SupportState::RightFoot},
-    {Joint::LeftFoot, Joint::LeftToe, Joint::LeftLowerLeg, SupportState::LeftFoot},
-};
-
-// The foot whose support a code names, if any.
+// The side of the foot whose support a code names, if any.
 inline bool SupportSide(uint32_t code, Side& side) {
-  if (code == SupportState::RightFoot)
-    side = kRight;
-  else if (code == SupportState::LeftFoot)
-    side = kLeft;
-  else
-    return false;
-  return true;
+  for (const Side s : {kRight, kLeft}) {
+    if (kFeet[s].supportCode == code) {
+      side = s;
+      return true;
+    }
+  }
+  return false;
 }
 
-inline bool IsFootCode(uint32_t code) {
-  return code == SupportState::RightFoot || code == SupportState::LeftFoot;
-}
+inline bool IsFootCode(uint32_t code) { return SupportingFoot(code) != nullptr; }
 
 // What the passes read from the frames of the range.
 struct FrameInputs {
