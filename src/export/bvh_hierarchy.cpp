@@ -8,46 +8,39 @@ namespace {
 
 constexpr int kOffsetDecimals = 4;  // "%.4f"
 
-struct EndSiteOfBody {
+// Each End Site of the body continues its chain beyond the last joint along
+// one axis of the take: that coordinate is (last * lead - before) * share,
+// computed in this order; the other two are the last joint's own. Toes reach
+// a fifth of the foot's length further, the head twice the neck's, the hands
+// about 0.3 of the lower arm's (the hands' lead is not the nearest double to
+// 13/3; the files have always had this one).
+struct BodyEndSiteRule {
   BodyEndSite site;
-  Joint joint;
+  Joint last;
+  Joint before;
+  int axis;  // 0 x, 1 y, 2 z
+  double lead;
+  double share;
 };
 
-inline constexpr std::array<EndSiteOfBody, kBodyEndSiteCount> kBodyEndSites = {{
-    {BodyEndSite::RightToe, Joint::RightToe},
-    {BodyEndSite::LeftToe, Joint::LeftToe},
-    {BodyEndSite::Head, Joint::Head},
-    {BodyEndSite::RightHand, Joint::RightHand},
-    {BodyEndSite::LeftHand, Joint::LeftHand},
+constexpr int kAxisX = 0, kAxisY = 1, kAxisZ = 2;
+constexpr double kToeLead = 6.0, kToeShare = 0.2;
+constexpr double kHeadLead = 1.5, kHeadShare = 2.0;
+constexpr double kHandLead = 4.333333333333334, kHandShare = 0.3;
+
+inline constexpr std::array<BodyEndSiteRule, kBodyEndSiteCount> kBodyEndSites = {{
+    {BodyEndSite::RightToe, Joint::RightToe, Joint::RightFoot, kAxisY, kToeLead, kToeShare},
+    {BodyEndSite::LeftToe, Joint::LeftToe, Joint::LeftFoot, kAxisY, kToeLead, kToeShare},
+    {BodyEndSite::Head, Joint::Head, Joint::Neck, kAxisZ, kHeadLead, kHeadShare},
+    {BodyEndSite::RightHand, Joint::RightHand, Joint::RightLowerArm, kAxisX, kHandLead, kHandShare},
+    {BodyEndSite::LeftHand, Joint::LeftHand, Joint::LeftLowerArm, kAxisX, kHandLead, kHandShare},
 }};
 
-// Each End Site continues its chain a little beyond the last joint, along one
-// axis of the take; the other two coordinates are the joint's own.
-Vec3 BodyEndSitePosition(BodyEndSite site, const double p[kBodyJointCount][3]) {
-  const auto at = [p](Joint j) { return p[Index(j)]; };
-  switch (site) {
-    case BodyEndSite::RightToe: {
-      const double* toe = at(Joint::RightToe);
-      return {toe[0], (toe[1] * 6.0 - at(Joint::RightFoot)[1]) * 0.2, toe[2]};
-    }
-    case BodyEndSite::LeftToe: {
-      const double* toe = at(Joint::LeftToe);
-      return {toe[0], (toe[1] * 6.0 - at(Joint::LeftFoot)[1]) * 0.2, toe[2]};
-    }
-    case BodyEndSite::Head: {
-      const double* head = at(Joint::Head);
-      return {head[0], head[1], (head[2] * 1.5 - at(Joint::Neck)[2]) * 2.0};
-    }
-    case BodyEndSite::RightHand: {
-      const double* hand = at(Joint::RightHand);
-      return {(hand[0] * 4.333333333333334 - at(Joint::RightLowerArm)[0]) * 0.3, hand[1], hand[2]};
-    }
-    case BodyEndSite::LeftHand: {
-      const double* hand = at(Joint::LeftHand);
-      return {(hand[0] * 4.333333333333334 - at(Joint::LeftLowerArm)[0]) * 0.3, hand[1], hand[2]};
-    }
-  }
-  return {};
+Vec3 BodyEndSitePosition(const BodyEndSiteRule& rule, const double p[kBodyJointCount][3]) {
+  const double* last = p[Index(rule.last)];
+  double at[3] = {last[0], last[1], last[2]};
+  at[rule.axis] = (last[rule.axis] * rule.lead - p[Index(rule.before)][rule.axis]) * rule.share;
+  return LoadVec3(at);
 }
 
 struct Finger {
@@ -102,15 +95,14 @@ void AppendTabs(std::string& out, int depth) { out.append(static_cast<std::size_
 void BuildBvhBodyHierarchy(BvhExportState& state, const double body[kBodyJointCount][3],
                            bool handEndSites) {
   for (int j = 0; j < kBodyJointCount; ++j) state.body[j].Reset(state.boneNames[j], body[j]);
-  for (const EndSiteOfBody& end : kBodyEndSites) {
-    state.bodyEndSites[static_cast<int>(end.site)].ResetEndSite(
-        BodyEndSitePosition(end.site, body));
+  for (const BodyEndSiteRule& end : kBodyEndSites) {
+    state.bodyEndSites[static_cast<int>(end.site)].ResetEndSite(BodyEndSitePosition(end, body));
   }
   for (int j = 1; j < kBodyJointCount; ++j) state.body[kBodyParents[j]].AddChild(state.body[j]);
-  for (const EndSiteOfBody& end : kBodyEndSites) {
+  for (const BodyEndSiteRule& end : kBodyEndSites) {
     const bool hand = end.site == BodyEndSite::RightHand || end.site == BodyEndSite::LeftHand;
     if (hand && !handEndSites) continue;
-    state.body[Index(end.joint)].AddChild(state.bodyEndSites[static_cast<int>(end.site)]);
+    state.body[Index(end.last)].AddChild(state.bodyEndSites[static_cast<int>(end.site)]);
   }
 }
 
