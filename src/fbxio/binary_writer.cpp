@@ -1,7 +1,9 @@
 #include <zlib.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "fbxio/binary_format.h"
 #include "fbxio/document_io.h"
@@ -21,6 +23,10 @@ class BinaryWriter {
   explicit BinaryWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
   bool Write(const Document& doc, std::string& error) {
+    // Room for the whole file up front: large scenes then fill one buffer
+    // instead of moving it at every doubling.
+    out_.clear();
+    out_.reserve(kFileFrameBytes + BytesBound(doc.nodes));
     out_.assign(binary::kMagic.begin(), binary::kMagic.end());
     Put<std::uint32_t>(kWriteVersion);
     // The identity triple goes right after the header extension, as readers expect.
@@ -44,6 +50,28 @@ class BinaryWriter {
   }
 
  private:
+  // Header, identity records, top-level null record and footer.
+  static constexpr std::size_t kFileFrameBytes = 1024;
+
+  // At most the bytes that these records take in the file.
+  static std::size_t BytesBound(const std::vector<Node>& nodes) {
+    const std::size_t header = binary::RecordHeaderSize(kWriteVersion);
+    std::size_t bytes = 0;
+    for (const Node& node : nodes) {
+      bytes += 2 * header + node.name.size() + BytesBound(node.children);
+      for (const Value& v : node.values) bytes += 1 + ValueBytesBound(v);
+    }
+    return bytes;
+  }
+
+  static std::size_t ValueBytesBound(const Value& v) {
+    if (v.IsText()) return 4 + v.AsText().size();
+    if (!v.IsArray()) return 8;
+    if (const PackedArray* packed = v.packed()) return 12 + packed->size;
+    // A deflated array is kept only when smaller than its plain bytes.
+    return 12 + v.ArraySize() * ArrayElementSize(v.type());
+  }
+
   static bool IsIdentityRecord(std::string_view name) {
     return name == "FileId" || name == "CreationTime" || name == "Creator";
   }
@@ -161,33 +189,104 @@ class BinaryWriter {
       Append(packed->data, packed->size);
       return true;
     }
-    std::vector<std::uint8_t> plain;
-    if (!v.ArrayBytes(plain, &error)) return false;
     if (v.ArraySize() > std::numeric_limits<std::uint32_t>::max()) {
       error = "array too large for the file";
       return false;
     }
+    const std::span<const std::uint8_t> plain = v.ElementBytes();
     Put<std::uint32_t>(static_cast<std::uint32_t>(v.ArraySize()));
-    if (plain.size() < binary::kCompressFromBytes) {
-      Put<std::uint32_t>(0);
-      Put<std::uint32_t>(static_cast<std::uint32_t>(plain.size()));
-      Append(plain.data(), plain.size());
-      return true;
+    if (plain.size() >= binary::kCompressFromBytes && SampleShrinks(plain)) {
+      bool smaller = false;
+      if (!PutDeflated(plain, smaller, error)) return false;
+      if (smaller) return true;
     }
-    uLongf compressedSize = compressBound(static_cast<uLong>(plain.size()));
-    std::vector<std::uint8_t> compressed(compressedSize);
-    if (compress2(compressed.data(), &compressedSize, plain.data(),
-                  static_cast<uLong>(plain.size()), kCompressionLevel) != Z_OK) {
-      error = "cannot compress an array";
-      return false;
-    }
-    Put<std::uint32_t>(1);
-    Put<std::uint32_t>(static_cast<std::uint32_t>(compressedSize));
-    Append(compressed.data(), compressedSize);
+    Put<std::uint32_t>(0);
+    Put<std::uint32_t>(static_cast<std::uint32_t>(plain.size()));
+    Append(plain.data(), plain.size());
     return true;
   }
 
+  // Whether deflating an array is worth its time, judged from a few slices
+  // spread over it: key values and most vertex data barely shrink, and
+  // readers take plain arrays as well as deflated ones.
+  bool SampleShrinks(std::span<const std::uint8_t> plain) {
+    if (plain.size() <= kSliceBytes * kSlices) return true;
+    sample_.clear();
+    for (std::size_t i = 0; i < kSlices; ++i) {
+      const std::size_t at = (plain.size() - kSliceBytes) * i / (kSlices - 1);
+      sample_.insert(sample_.end(), plain.begin() + at, plain.begin() + at + kSliceBytes);
+    }
+    uLongf size = compressBound(static_cast<uLong>(sample_.size()));
+    deflatedSample_.resize(size);
+    if (compress2(deflatedSample_.data(), &size, sample_.data(), static_cast<uLong>(sample_.size()),
+                  kCompressionLevel) != Z_OK) {
+      return true;  // the whole array will tell
+    }
+    return static_cast<double>(size) <= kWorthwhileShare * static_cast<double>(sample_.size());
+  }
+
+  // Encoding 1, the stored size and the deflated bytes, when they are smaller
+  // than the plain ones (`smaller`); else nothing. An array equal to one of
+  // the last few deflated (every curve of a take has the same key times)
+  // takes over its bytes.
+  bool PutDeflated(std::span<const std::uint8_t> plain, bool& smaller, std::string& error) {
+    const std::size_t start = out_.size();
+    Put<std::uint32_t>(1);
+    Put<std::uint32_t>(0);  // stored size, patched below
+    const std::size_t at = out_.size();
+    if (const DeflatedArray* same = FindDeflated(plain)) {
+      out_.resize(at + same->size);
+      std::memcpy(out_.data() + at, out_.data() + same->at, same->size);
+      smaller = true;
+    } else {
+      uLongf size = compressBound(static_cast<uLong>(plain.size()));
+      out_.resize(at + size);
+      if (compress2(out_.data() + at, &size, plain.data(), static_cast<uLong>(plain.size()),
+                    kCompressionLevel) != Z_OK) {
+        error = "cannot compress an array";
+        return false;
+      }
+      smaller = size < plain.size();
+      if (!smaller) {
+        out_.resize(start);
+        return true;
+      }
+      out_.resize(at + size);
+      deflated_[nextDeflated_] = {plain, at, size};
+      nextDeflated_ = (nextDeflated_ + 1) % deflated_.size();
+    }
+    PutAt<std::uint32_t>(start + 4, static_cast<std::uint32_t>(out_.size() - at));
+    return true;
+  }
+
+  // An array deflated earlier: its plain bytes, which live in the document
+  // being written, and where its deflated bytes stand in out_.
+  struct DeflatedArray {
+    std::span<const std::uint8_t> plain;
+    std::size_t at = 0;
+    std::size_t size = 0;
+  };
+
+  const DeflatedArray* FindDeflated(std::span<const std::uint8_t> plain) const {
+    for (const DeflatedArray& d : deflated_) {
+      if (d.plain.size() == plain.size() &&
+          std::memcmp(d.plain.data(), plain.data(), plain.size()) == 0) {
+        return &d;
+      }
+    }
+    return nullptr;
+  }
+
+  static constexpr std::size_t kSlices = 3;
+  static constexpr std::size_t kSliceBytes = 4096;
+  // Deflate pays when the sample shrinks to at most this share of its size.
+  static constexpr double kWorthwhileShare = 0.8;
+
   std::vector<std::uint8_t>& out_;
+  std::vector<std::uint8_t> sample_;
+  std::vector<std::uint8_t> deflatedSample_;
+  std::array<DeflatedArray, 4> deflated_{};
+  std::size_t nextDeflated_ = 0;
 
  public:
   std::string creator_;

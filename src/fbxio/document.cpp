@@ -305,6 +305,16 @@ bool Value::ArrayBytes(std::vector<std::uint8_t>& out, std::string* error) const
                        [&](const auto& elements) { AppendLittleEndian(elements, out); });
 }
 
+std::span<const std::uint8_t> Value::ElementBytes() const {
+  std::span<const std::uint8_t> bytes;
+  // Both targets are little-endian: the elements are their own file bytes.
+  VisitElements(data_, nullptr, [&](const auto& elements) {
+    bytes = {reinterpret_cast<const std::uint8_t*>(elements.data()),
+             elements.size() * sizeof(elements[0])};
+  });
+  return bytes;
+}
+
 bool Value::Unpack(std::string* error) {
   const auto* p = std::get_if<PackedArray>(&data_);
   if (p == nullptr) return true;

@@ -111,6 +111,9 @@ class Value {
 
   // Plain little-endian bytes of an array's elements (decoding when packed).
   bool ArrayBytes(std::vector<std::uint8_t>& out, std::string* error = nullptr) const;
+  // The same bytes of a decoded array, in place, without copying; empty for
+  // packed arrays and for anything that is no array.
+  std::span<const std::uint8_t> ElementBytes() const;
 
  private:
   using Data = std::variant<std::int64_t, double, std::string, std::vector<double>,

@@ -250,6 +250,53 @@ TEST(FbxDocument, ArraysStayPackedUntilRead) {
   EXPECT_EQ(again, bytes);
 }
 
+// Arrays are deflated only when that makes them smaller, equal arrays share
+// one deflation, and every array reads back as written whichever way it went.
+TEST(FbxDocument, ArraysAreDeflatedOnlyWhenTheyShrink) {
+  std::mt19937 random(7);
+  const auto noise = [&](std::size_t n) {
+    std::vector<std::int64_t> v(n);
+    for (auto& x : v) x = static_cast<std::int64_t>(random()) << 32 | random();
+    return v;
+  };
+  std::vector<std::int64_t> ramp(40000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 1924423250 * static_cast<std::int64_t>(i);
+  const std::vector<std::int64_t> smallNoise = noise(1000);  // deflated whole, then kept plain
+  const struct {
+    std::vector<std::int64_t> values;
+    std::uint32_t encoding;
+  } cases[] = {
+      {ramp, 1},       {noise(40000), 0}, {ramp, 1},      {smallNoise, 0},
+      {smallNoise, 0}, {ramp, 1},         {noise(16), 0}, {std::vector<std::int64_t>(5000, 3), 1},
+  };
+  Document doc;
+  Node& curves = doc.nodes.emplace_back();
+  curves.name = "Objects";
+  for (const auto& c : cases)
+    curves.AddChild("KeyTime").values.push_back(Value::Int64Array(c.values));
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(WriteBinaryDocument(doc, bytes, error)) << error;
+  Document back;
+  ASSERT_TRUE(ReadDocument(bytes, back, error)) << error;
+  const std::vector<Node>& arrays = back.Find("Objects")->children;
+  ASSERT_EQ(arrays.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Value& v = arrays[i].First();
+    ASSERT_TRUE(v.IsPacked()) << "array " << i;
+    EXPECT_EQ(v.packed()->encoding, cases[i].encoding) << "array " << i;
+    std::vector<std::int64_t> read;
+    ASSERT_TRUE(v.ReadInt64s(read, &error)) << "array " << i << ": " << error;
+    EXPECT_EQ(read, cases[i].values) << "array " << i;
+  }
+  const auto stored = [&](std::size_t i) {
+    const PackedArray& p = *arrays[i].First().packed();
+    return std::vector<std::uint8_t>(p.data, p.data + p.size);
+  };
+  EXPECT_EQ(stored(0), stored(5));
+  EXPECT_LT(stored(0).size(), ramp.size() * sizeof(std::int64_t));
+}
+
 std::vector<std::uint8_t> SmallBinaryFile() {
   Document doc = MinimalDocument(7400);
   Node& geometry = doc.nodes[1].AddChild("Geometry");
