@@ -34,11 +34,6 @@ class LegRig {
  public:
   explicit LegRig(const double refPos[kBodyJointCount][3]);
 
-  const SkeletonGeometry& geometry() const { return geometry_; }
-  const LegModel& leg(const Foot& foot) const {
-    return foot.hip == kRightFoot.hip ? legs_[0] : legs_[1];
-  }
-
   // Forward kinematics of a frame from its stored root and orientations.
   void Pose(const BodyFrame& frame, PosePoints& pose) const;
 
@@ -50,6 +45,10 @@ class LegRig {
   void RebuildSegments(const double (*joints)[3], double (*quats)[4]) const;
 
  private:
+  const LegModel& leg(const Foot& foot) const {
+    return foot.hip == kRightFoot.hip ? legs_[0] : legs_[1];
+  }
+
   SkeletonGeometry geometry_;
   LegModel legs_[2];
 };

@@ -15,8 +15,7 @@ double HatWeight(int window, int r, int l) {
 
 }  // namespace
 
-CentredLineFit::CentredLineFit(int half, int channels)
-    : half_(half), channels_(channels), span_(3 * half + 1) {
+CentredLineFit::CentredLineFit(int half, int channels) : channels_(channels), span_(3 * half + 1) {
   ring_.assign(static_cast<size_t>(span_) * channels_, 0.0);
   weights_.assign(static_cast<size_t>(span_) * span_, 0.0);
   // After n pushes the output is sample p = n - half: raw until a window is full, then the

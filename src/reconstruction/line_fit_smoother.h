@@ -15,12 +15,10 @@ class CentredLineFit {
   void Reset() { pushed_ = 0; }
   void Push(const double* sample);
   int pushed() const { return pushed_; }
-  int half() const { return half_; }
-  // Writes the smoothed sample `half` places back; needs pushed() > half().
+  // Writes the smoothed sample `half` places back; needs pushed() > half.
   void Output(double* out) const;
 
  private:
-  int half_;
   int channels_;
   int span_;  // samples an output can depend on: window + half
   int pushed_ = 0;

@@ -52,7 +52,6 @@ struct FrameInputs {
 
   // Most passes leave the first two and the last three indices alone.
   bool IsInner(int k) const { return k >= 2 && k <= n - 4; }
-  bool InRange(int k) const { return k >= 0 && k < n; }
   bool BothContacts(int k) const { return contact[kRight][k] == 1.0 && contact[kLeft][k] == 1.0; }
 };
 
