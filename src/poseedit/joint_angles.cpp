@@ -19,8 +19,10 @@ namespace {
 
 // The composed quaternion repeats itself every 720 degrees of each angle (every
 // 360 degrees the rotation repeats with the sign of the quaternion flipped), so
-// taking away whole periods changes nothing; below 720 degrees it is exact.
-double WithinPeriod(double degrees) { return std::fmod(degrees, 720.0); }
+// taking away whole periods changes nothing; below one period it is exact.
+constexpr double kQuaternionPeriodDegrees = 720.0;
+
+double WithinPeriod(double degrees) { return std::fmod(degrees, kQuaternionPeriodDegrees); }
 
 double Raised(double degrees, double turn) {
   const double sum = degrees + turn;
