@@ -28,8 +28,10 @@ void ComputeAllBvhOffsets(BvhExportState& state);
 void WriteBvhHierarchy(BvhExportState& state, const BvhNode& node);
 
 // Where the take's axes (metres, z up) land in the file's (centimetres, y up).
+inline constexpr double kBvhCentimetresPerMetre = 100.0;
 inline Vec3 ToBvhAxes(const Vec3& metres) {
-  return {-100.0 * metres.x, 100.0 * metres.z, 100.0 * metres.y};
+  constexpr double k = kBvhCentimetresPerMetre;
+  return {-k * metres.x, k * metres.z, k * metres.y};
 }
 
 }  // namespace KSVodoRoviv

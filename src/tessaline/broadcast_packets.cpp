@@ -122,7 +122,7 @@ int BuildModel3Packet(const BroadcastFrame& frame, uint8_t sequence, uint8_t* pa
 
 int BuildModel1Packet(const BroadcastFrame& frame, uint8_t sequence, uint8_t* packet) {
   const int rawNodes = RawNodeCount(frame);
-  const int total = kModel1BaseBytes + 18 * rawNodes;
+  const int total = kModel1BaseBytes + kRawNodeBytes * rawNodes;
   WriteHeader(packet, sequence, total, static_cast<uint8_t>(FrameLayout::RootAndRaw), kLiveData);
   PayloadWriter w(packet + kHeaderBytes);
   WriteRootLayoutNodes(w, frame);

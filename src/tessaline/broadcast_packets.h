@@ -14,7 +14,8 @@ inline constexpr int kSkeletonReplyBytes = 396;
 inline constexpr int kDisconnectRequestBytes = 9;
 inline constexpr int kModel3Bytes = 683;
 inline constexpr int kModel4Bytes = 1055;
-inline constexpr int kModel1BaseBytes = 686;  // plus 18 per body node with raw sensor values
+inline constexpr int kModel1BaseBytes = 686;  // plus kRawNodeBytes per body node with raw values
+inline constexpr int kRawNodeBytes = 2 * kRawValuesPerNode;  // nine 16-bit values
 
 // The layouts of mode 0, chosen by the sub-code of the latest connect.
 enum class FrameLayout : uint32_t { RootAndRaw = 1, Root = 3, AllPositions = 4 };

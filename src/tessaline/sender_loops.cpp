@@ -86,7 +86,7 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
   if (!IsRunning()) return;
   const ClientKey key = KeyOf(client.address);
   auto local = std::make_unique<BroadcastFrame>();
-  uint8_t buffer[packet::kModel1BaseBytes + 18 * kTessBodyNodes];
+  uint8_t buffer[packet::kModel1BaseBytes + packet::kRawNodeBytes * kTessBodyNodes];
   int handled = 0;
   uint64_t seen = 0;
   // A client that connects gets the newest frame first, then every later one.

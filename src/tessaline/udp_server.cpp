@@ -34,7 +34,6 @@ bool UdpDataSend::OpenUdp(uint16_t port) {
     const std::lock_guard<std::mutex> hold(clientLock_);
     clients_.clear();
   }
-  port_ = port;
   platform::SocketOpenResult opened;
   {
     // Calls from other threads may be sending a skeleton or a disconnect request.

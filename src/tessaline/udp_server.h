@@ -122,7 +122,6 @@ class UdpDataSend {
   std::shared_mutex socketLock_;  // exclusive only to close; sends from caller threads share it
   std::atomic<bool> running_{false};
   std::atomic<uint16_t> boundPort_{0};
-  uint16_t port_ = 6000;
   std::thread receiver_;
 
   std::mutex clientLock_;
