@@ -1,5 +1,6 @@
 // Exports of the take records and the progress slots.
 
+#include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
@@ -12,23 +13,21 @@ extern "C" {
 
 KINOVAR_API void CopyMD(MotionData* dst, MotionData src) {
   GuardedCall("CopyMD", [&] {
-    if (dst == nullptr) return platform::PrintError("CopyMD", "dst is null");
+    if (!ArgumentGiven("CopyMD", dst, "dst")) return;
     if (!CopyMotionData(dst, &src)) platform::PrintError("CopyMD", "out of memory");
   });
 }
 
 KINOVAR_API void DeleteMD(MotionData* md) {
   GuardedCall("DeleteMD", [&] {
-    if (md == nullptr) return platform::PrintError("DeleteMD", "md is null");
+    if (!ArgumentGiven("DeleteMD", md, "md")) return;
     FreeMotionData(md);
   });
 }
 
 KINOVAR_API void DeleteMDMuti(MotionData* records, int count) {
   GuardedCall("DeleteMDMuti", [&] {
-    if (records == nullptr && count > 0) {
-      return platform::PrintError("DeleteMDMuti", "records is null");
-    }
+    if (count > 0 && !ArgumentGiven("DeleteMDMuti", records, "records")) return;
     for (int i = 0; i < count; ++i) FreeMotionData(&records[i]);
     platform::PrintLine("释放资源完成");
   });

@@ -327,6 +327,4 @@ bool MatFunc::toDouble(unsigned char* out, int first, int last) const {
   return true;
 }
 
-MatFunc MakeZeros3(int rows) { return MatFunc(rows, 3); }
-
 }  // namespace KSVodoRoviv

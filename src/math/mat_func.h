@@ -150,7 +150,4 @@ MatFunc operator*(const MatFunc& a, int k);
 MatFunc operator*(int k, const MatFunc& a);
 MatFunc operator/(const MatFunc& a, double s);
 
-// A rows x 3 matrix of zeros.
-MatFunc MakeZeros3(int rows);
-
 }  // namespace KSVodoRoviv

@@ -200,9 +200,10 @@ MatFunc MatFunc::w_matrix_function(int side) const {
   const double w = data[0], x = data[1], y = data[2], z = data[3];
   // Signs are changed by exact negation, so a zero component keeps a definite
   // sign in every entry. Left product: q (x) p = L p; right product: p (x) q = R p.
-  const double left[16] = {w, -x, -y, -z, x, w, -z, y, y, z, w, -x, z, -y, x, w};
-  const double right[16] = {w, -x, -y, -z, x, w, z, -y, y, -z, w, x, z, y, -x, w};
-  std::copy_n(side == kRightProduct ? right : left, 16, out.data.begin());
+  constexpr int kProductEntries = kQuatSize * kQuatSize;
+  const double left[kProductEntries] = {w, -x, -y, -z, x, w, -z, y, y, z, w, -x, z, -y, x, w};
+  const double right[kProductEntries] = {w, -x, -y, -z, x, w, z, -y, y, -z, w, x, z, y, -x, w};
+  std::copy_n(side == kRightProduct ? right : left, kProductEntries, out.data.begin());
   return out;
 }
 

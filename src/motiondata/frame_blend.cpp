@@ -26,8 +26,11 @@ void SlerpEach(const double (&a)[R][4], const double (&b)[R][4], double w, doubl
   for (std::size_t r = 0; r < R; ++r) SlerpOne(a[r], b[r], w, out[r]);
 }
 
+// The codes of a blend come from the later frame past the halfway weight; a
+// frequency change also sends the tie there.
 bool TakesLater(double w, BlendRule rule) {
-  return rule == BlendRule::ByPosition ? w >= 0.5 : w > 0.5;
+  constexpr double kHalfway = 0.5;
+  return rule == BlendRule::ByPosition ? w >= kHalfway : w > kHalfway;
 }
 
 }  // namespace

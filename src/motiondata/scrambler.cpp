@@ -11,7 +11,10 @@ namespace KSVodoRoviv {
 
 namespace {
 
-using Permutation = std::array<std::uint8_t, 8>;
+// A block has eight bytes and a byte eight bits: one permutation type serves both.
+constexpr int kPlaces = 8;
+constexpr int kByteValues = 256;
+using Permutation = std::array<std::uint8_t, kPlaces>;
 
 // Block pass: output byte j is input byte p[j] of the same block.
 // Bit pass: output bit j is input bit p[j], bit 0 the least significant.
@@ -22,7 +25,7 @@ constexpr Permutation kBitPermutation2 = {2, 7, 4, 6, 1, 0, 3, 5};
 
 constexpr std::uint8_t PermuteBits(const Permutation& p, std::uint8_t byte) {
   std::uint8_t out = 0;
-  for (int j = 0; j < 8; ++j) {
+  for (int j = 0; j < kPlaces; ++j) {
     if ((byte >> p[j]) & 1u) out = static_cast<std::uint8_t>(out | (1u << j));
   }
   return out;
@@ -30,24 +33,24 @@ constexpr std::uint8_t PermuteBits(const Permutation& p, std::uint8_t byte) {
 
 constexpr Permutation Inverse(const Permutation& p) {
   Permutation inverse{};
-  for (std::uint8_t j = 0; j < 8; ++j) inverse[p[j]] = j;
+  for (std::uint8_t j = 0; j < kPlaces; ++j) inverse[p[j]] = j;
   return inverse;
 }
 
 // Applying p first and then q: output j of the pair is input p[q[j]].
 constexpr Permutation Then(const Permutation& p, const Permutation& q) {
   Permutation both{};
-  for (int j = 0; j < 8; ++j) both[j] = p[q[j]];
+  for (int j = 0; j < kPlaces; ++j) both[j] = p[q[j]];
   return both;
 }
 
-using ByteTable = std::array<std::uint8_t, 256>;
+using ByteTable = std::array<std::uint8_t, kByteValues>;
 
 // Bit passes and block passes commute, so the four passes fold into one block
 // permutation and one byte table in each direction.
 constexpr ByteTable BitTable(const Permutation& first, const Permutation& second) {
   ByteTable table{};
-  for (int b = 0; b < 256; ++b) {
+  for (int b = 0; b < kByteValues; ++b) {
     table[b] = PermuteBits(second, PermuteBits(first, static_cast<std::uint8_t>(b)));
   }
   return table;
@@ -62,10 +65,10 @@ constexpr ByteTable kUnscrambleBits =
 void Rearrange(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
                const Permutation& block, const ByteTable& bits) {
   std::size_t k = 0;
-  for (; k + 8 <= length; k += 8) {
-    std::uint8_t source[8];
-    std::memcpy(source, in + k, 8);
-    for (int j = 0; j < 8; ++j) out[k + j] = bits[source[block[j]]];
+  for (; k + kPlaces <= length; k += kPlaces) {
+    std::uint8_t source[kPlaces];
+    std::memcpy(source, in + k, kPlaces);
+    for (int j = 0; j < kPlaces; ++j) out[k + j] = bits[source[block[j]]];
   }
   for (; k < length; ++k) out[k] = bits[in[k]];
 }

@@ -1,5 +1,6 @@
 #include "platform/number_format.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -17,6 +18,13 @@ constexpr double kFastBelow[kFastMaxDecimals + 1] = {9e18, 9e17, 9e16, 9e15, 9e1
                                                      9e13, 9e12, 9e11, 9e10, 9e9};
 constexpr int kMantissaBits = 52;
 constexpr int kExponentBias = 1075;  // magnitude = mantissa * 2^(biased exponent - 1075)
+constexpr int kWideBits = 128;
+// A sign, the 20 digits of a 64-bit count, a point and the decimals fit.
+constexpr int kFastTextBytes = 48;
+// The largest double has 309 digits before the point; decimals beyond these
+// are zeros in every double that has a fraction left.
+constexpr int kLongestWholePart = 320;
+constexpr int kMostDecimals = 64;
 
 // The exports write millions of numbers; this path is exact like printf (the
 // binary value rounded half to even in units of the last decimal) and several
@@ -38,14 +46,14 @@ bool AppendFixedFast(std::string& out, double value, int decimals) {
   std::uint64_t units = 0;
   if (shift <= 0) {
     units = static_cast<std::uint64_t>(scaled << -shift);
-  } else if (shift < 127) {
+  } else if (shift < kWideBits - 1) {
     units = static_cast<std::uint64_t>(scaled >> shift);
     const Wide rest = scaled & ((Wide{1} << shift) - 1);
     const Wide half = Wide{1} << (shift - 1);
     if (rest > half || (rest == half && (units & 1) != 0)) ++units;
   }
   // Digits from the last one back: the decimals, the point, the whole part.
-  char buffer[48];
+  char buffer[kFastTextBytes];
   char* const end = buffer + sizeof buffer;
   char* p = end;
   for (int k = 0; k < decimals; ++k) {
@@ -67,10 +75,8 @@ bool AppendFixedFast(std::string& out, double value, int decimals) {
 void AppendFixed(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0.0;
   if (AppendFixedFast(out, value, decimals)) return;
-  // Largest double in fixed notation: 309 digits before the point.
-  char buffer[320 + 64];
-  if (decimals > 64) decimals = 64;
-  if (decimals < 0) decimals = 0;
+  char buffer[kLongestWholePart + kMostDecimals];
+  decimals = std::clamp(decimals, 0, kMostDecimals);
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   out.append(buffer, result.ptr);
