@@ -43,7 +43,8 @@ uint32_t CodeAt(const MotionData& md, int frame) {
   return InTake(md, frame) ? md.body[frame].supportCode : SupportState::None;
 }
 
-bool IsFootSwitch(uint32_t previous, uint32_t current) {
+// Support passes from one foot to the other, or between the third and the fourth contact.
+bool SwitchesContact(uint32_t previous, uint32_t current) {
   using S = SupportState;
   return (previous == S::RightFoot && current == S::LeftFoot) ||
          (previous == S::LeftFoot && current == S::RightFoot) ||
@@ -56,7 +57,7 @@ uint32_t ReferenceCode(const MotionData& md, int start) {
   if (start <= 0) return CodeAt(md, start + 1);
   const uint32_t previous = CodeAt(md, start - 1);
   const uint32_t current = CodeAt(md, start);
-  return IsFootSwitch(previous, current) ? previous : current;
+  return SwitchesContact(previous, current) ? previous : current;
 }
 
 uint32_t HeldSubCode(uint8_t left, uint8_t right, uint8_t third, uint8_t fourth) {

@@ -67,8 +67,8 @@ inline bool IsTakeOff(const Codes& s, int k) {
   return k >= 1 && s[k - 1] != kFlight && s[k] == kFlight;
 }
 
-// Index k where the code differs from the one before, the shared test of the switch passes.
-inline bool IsFootSwitch(const Codes& s, int k) {
+// The code changes at index k without a flight on either side: the switches the passes test.
+inline bool IsSupportChange(const Codes& s, int k) {
   return s[k] != s[k - 1] && s[k] != kFlight && s[k - 1] != kFlight;
 }
 

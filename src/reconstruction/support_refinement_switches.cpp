@@ -102,7 +102,7 @@ void MarkEarlySwitch(const FrameInputs& in, const Strides& strides, int k, Side 
 Marks MarkSwitchesBeforeTakeOff(const FrameInputs& in, const Codes& s4) {
   Marks marks(in.n, 0);
   for (int k = 0; k < in.n; ++k) {
-    if (!in.IsInner(k) || !IsFootSwitch(s4, k)) continue;
+    if (!in.IsInner(k) || !IsSupportChange(s4, k)) continue;
     for (int j = 1; j <= kMaxSwitchToTakeOff && k + j < in.n; ++j) {
       if (s4[k + j] == kFlight) {
         MarkSpan(marks, k + j - kFramesBeforeTakeOff, k + j - 1);
@@ -136,7 +136,7 @@ Strides TestStrides(const FrameInputs& in, const Codes& s6) {
   st.swingShift.assign(in.n, Planar{});
   st.accepted.assign(in.n, 0);
   for (int k = 0; k < in.n; ++k) {
-    if (!in.IsInner(k) || !IsFootSwitch(s6, k)) continue;
+    if (!in.IsInner(k) || !IsSupportChange(s6, k)) continue;
     Side support;
     if (!SupportSide(s6[k], support)) continue;
     const Side swing = Other(support);
