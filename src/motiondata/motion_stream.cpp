@@ -93,6 +93,19 @@ void AppendFrame(MotionDataState& state, const BodyFrame& body, const HandFrame&
   if (state.streamParts[3] != 0) AppendRecord(state, face, now, exportName);
 }
 
+// The header record of one streamed person: its skeleton, repaired, and the
+// stream's frequency; no frames.
+MotionData StreamHeader(const MotionDataState& state, const double* body, const double* rightHand,
+                        const double* leftHand, double frequency) {
+  MotionData skeleton{};
+  std::memcpy(skeleton.bodyRefPos, body, sizeof skeleton.bodyRefPos);
+  std::memcpy(skeleton.rightHandRefPos, rightHand, sizeof skeleton.rightHandRefPos);
+  std::memcpy(skeleton.leftHandRefPos, leftHand, sizeof skeleton.leftHandRefPos);
+  skeleton.frequency = frequency;
+  RepairSkeleton(state, skeleton);
+  return skeleton;
+}
+
 template <typename Frame>
 const Frame& FirstOr(const Frame* frames, std::int32_t count, const Frame& zero) {
   return frames != nullptr && count > 0 ? frames[0] : zero;
@@ -104,12 +117,7 @@ void WriteFileHeader(MotionDataState& state, std::string localPath, const double
                      const double* rightHand, const double* leftHand, double frequency,
                      const PartFlags& flags, std::string_view exportName) {
   if (!OpenStream(state, std::move(localPath), ".md", flags, 1, exportName)) return;
-  MotionData skeleton{};
-  std::memcpy(skeleton.bodyRefPos, body, sizeof skeleton.bodyRefPos);
-  std::memcpy(skeleton.rightHandRefPos, rightHand, sizeof skeleton.rightHandRefPos);
-  std::memcpy(skeleton.leftHandRefPos, leftHand, sizeof skeleton.leftHandRefPos);
-  skeleton.frequency = frequency;
-  RepairSkeleton(state, skeleton);
+  const MotionData skeleton = StreamHeader(state, body, rightHand, leftHand, frequency);
   WriteToStream(state, SerializeFileHeader(state, skeleton, flags), exportName);
 }
 
@@ -119,13 +127,9 @@ void WriteFileHeaderMulti(MotionDataState& state, std::string localPath, const M
   if (!OpenStream(state, std::move(localPath), ".mdm", flags, count, exportName)) return;
   std::vector<MotionData> skeletons(static_cast<std::size_t>(count));
   for (int p = 0; p < count; ++p) {
-    MotionData& skeleton = skeletons[p];
-    std::memcpy(skeleton.bodyRefPos, persons[p].bodyRefPos, sizeof skeleton.bodyRefPos);
-    std::memcpy(skeleton.rightHandRefPos, persons[p].rightHandRefPos,
-                sizeof skeleton.rightHandRefPos);
-    std::memcpy(skeleton.leftHandRefPos, persons[p].leftHandRefPos, sizeof skeleton.leftHandRefPos);
-    skeleton.frequency = frequency;
-    RepairSkeleton(state, skeleton);
+    const MotionData& person = persons[p];
+    skeletons[p] = StreamHeader(state, &person.bodyRefPos[0][0], &person.rightHandRefPos[0][0],
+                                &person.leftHandRefPos[0][0], frequency);
   }
   WriteToStream(state, SerializeFileHeaderMulti(state, skeletons.data(), count, flags), exportName);
 }
