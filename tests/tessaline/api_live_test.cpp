@@ -1,9 +1,11 @@
 // The shared library over loopback, as a host and its clients see it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api_fixtures.h"
@@ -170,6 +172,28 @@ TEST_F(LiveApi, ModeOneServesTheListedModels) {
     EXPECT_EQ(f.faceValues[0], 1200);
   }
   EXPECT_FALSE(Next(client, 0xA2, 100));  // nothing new, nothing sent
+}
+
+TEST_F(LiveApi, AClosedServerFallsSilentAndOpensAgainOnItsPort) {
+  doc_client::LoopbackSocket client;
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(1)));
+  ASSERT_TRUE(FeedUntil(client, 1));
+
+  // The threads end at their next wait: a request can still be answered for
+  // a tenth of a second. Frames in flight arrive meanwhile.
+  UdpClose(kIndex);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  client.Drain();
+  for (int i = 0; i < 20; ++i) InputMocapData(MakeFrame(nextFrame++).get(), kIndex);
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeSkeletonRequest(6)));
+  EXPECT_TRUE(UdpRemove("127.0.0.1", client.Port(), kIndex));  // nothing to send it with
+  EXPECT_TRUE(client.Receive(200).empty());
+
+  // Closing again is harmless; opening waits for the closing server's threads.
+  UdpClose(kIndex);
+  ASSERT_TRUE(UdpOpen(port, kIndex));
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(1)));
+  EXPECT_TRUE(FeedUntil(client, 1));
 }
 
 TEST_F(LiveApi, RecordingsHoldEveryFrameInInternalAxes) {
