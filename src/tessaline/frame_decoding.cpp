@@ -27,14 +27,27 @@ void CopyWords(const uint32_t (&in)[N], uint32_t (&out)[N]) {
   std::copy(in, in + N, out);
 }
 
-void DecodeHand(const AxisConvention& c, const uint32_t (&words)[kTessHandNodes],
-                const float (&positions)[kTessHandNodes][3],
-                const float (&seconds)[kTessHandNodes][3],
-                const float (&quaternions)[kTessHandNodes][4], ModelFrame::Hand& out) {
-  CopyWords(words, out.nodeWords);
-  ConvertPositions(c, positions, out.positions);
-  ConvertPositions(c, seconds, out.secondVectors);
-  ConvertQuaternions(c, quaternions, out.quaternions);
+// The fields of one hand of a multi-actor frame.
+struct PlusHand {
+  const uint32_t (&nodeWords)[kTessHandNodes];
+  const float (&positions)[kTessHandNodes][3];
+  const float (&secondVectors)[kTessHandNodes][3];
+  const float (&quaternions)[kTessHandNodes][4];
+  uint8_t poseFlag;
+  const float (&posePosition)[3];
+  const float (&poseQuaternion)[4];
+  uint32_t word;
+};
+
+void DecodeHand(const AxisConvention& c, const PlusHand& in, ModelFrame::Hand& out) {
+  CopyWords(in.nodeWords, out.nodeWords);
+  ConvertPositions(c, in.positions, out.positions);
+  ConvertPositions(c, in.secondVectors, out.secondVectors);
+  ConvertQuaternions(c, in.quaternions, out.quaternions);
+  out.poseFlag = in.poseFlag;
+  ConvertPosition(c, in.posePosition, out.posePosition);
+  ConvertQuaternion(c, in.poseQuaternion, out.poseQuaternion);
+  out.word = in.word;
 }
 
 }  // namespace
@@ -84,18 +97,14 @@ void DecodeMocapFramePlus(const MocapFramePlus& in, const AxisConvention& c, Mod
   ConvertPosition(c, in.extraPosePosition, out.extraPosePosition);
   ConvertQuaternion(c, in.extraPoseQuaternion, out.extraPoseQuaternion);
 
-  DecodeHand(c, in.rightNodeWords, in.rightPositions, in.rightSecondVectors, in.rightQuaternions,
+  DecodeHand(c,
+             {in.rightNodeWords, in.rightPositions, in.rightSecondVectors, in.rightQuaternions,
+              in.rightPoseFlag, in.rightPosePosition, in.rightPoseQuaternion, in.rightWord},
              out.right);
-  out.right.poseFlag = in.rightPoseFlag;
-  ConvertPosition(c, in.rightPosePosition, out.right.posePosition);
-  ConvertQuaternion(c, in.rightPoseQuaternion, out.right.poseQuaternion);
-  out.right.word = in.rightWord;
-  DecodeHand(c, in.leftNodeWords, in.leftPositions, in.leftSecondVectors, in.leftQuaternions,
+  DecodeHand(c,
+             {in.leftNodeWords, in.leftPositions, in.leftSecondVectors, in.leftQuaternions,
+              in.leftPoseFlag, in.leftPosePosition, in.leftPoseQuaternion, in.leftWord},
              out.left);
-  out.left.poseFlag = in.leftPoseFlag;
-  ConvertPosition(c, in.leftPosePosition, out.left.posePosition);
-  ConvertQuaternion(c, in.leftPoseQuaternion, out.left.poseQuaternion);
-  out.left.word = in.leftWord;
 
   out.faceFlag0 = in.faceFlag0;
   out.faceFlag1 = in.faceFlag1;
