@@ -90,8 +90,8 @@ typedef struct BodyFrame {
                                   contact, 6 fourth, 7 third, 8 take-off, 9 airborne */
   uint32_t supportSubCode;   /* contacts touching: 1 held, 2 both feet, 3 right, 4 left, 5 third and
                                 fourth, 6 fourth, 7 third, 9 none */
-  double rightFootContact;   /* 0.0 or 1.0 */
-  double leftFootContact;    /* 0.0 or 1.0 */
+  double rightFootContact;   /* 0.0 or 1.0; read by the support refinement */
+  double leftFootContact;    /* 0.0 or 1.0; read by the support refinement */
   uint8_t airborne;          /* 1 with support codes 8 and 9, else 0 */
   uint8_t extraFlags[3];     /* stored only */
   double extraVectors[3][3]; /* stored only */
@@ -285,7 +285,8 @@ KINOVAR_API void DataRebuildWithParam(MotionData* md, RebuildParam param);
 /* Retargets the take onto the target skeletons (joint positions in metres, the joint orders of
    MotionData), which become its reference positions, and corrects the root's path. The param
    version retargets the parts switched on over a frame range: the record keeps that range only,
-   in new arrays, its root starting at referenceRoot's x and y. */
+   in new arrays, its root starting at referenceRoot's x and y; a range beyond the take is
+   clamped as by CutMD, with its lines. */
 KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHand[20][3],
                               double leftHand[20][3]);
 KINOVAR_API void DataRedirectWithParam(MotionData* md, double body[23][3], double rightHand[20][3],
