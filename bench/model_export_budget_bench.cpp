@@ -2,66 +2,47 @@
 // humanoid of the tool samples (the rig built by the tests without them) may
 // take at most 10 copies of the take, and the time grows with the frames.
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "budget.h"
-#include "export/fbx/model_fbx_export.h"
+#include "humanoid_sample.h"
 
 namespace KSVodoRoviv::bench {
 namespace {
 
 constexpr double kModelExportLimit = 10.0;
 
-std::string HumanoidPath() {
-  const char* folder = std::getenv("KINOSDK_FBX_SAMPLES");
-  if (folder == nullptr) return {};
-  const std::string path = std::string(folder) + "/maya_character_7500_binary.fbx";
-  return std::filesystem::exists(path) ? path : std::string();
-}
-
-double ExportSeconds(const MotionData& take, const std::string& model, const std::string& out) {
-  FbxModelExportState state;
-  const std::string models[] = {model};
-  const auto start = std::chrono::steady_clock::now();
-  const int code = WriteMotionToModelFbx(out, std::span(&take, 1), models, 0, state);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (code != kModelFbxFinished) std::fprintf(stderr, "model export failed: %d\n", code);
-  return seconds;
-}
-
-// state.range(0): the share of the take in percent.
 void ModelExportBudget(benchmark::State& state) {
   const std::string model = HumanoidPath();
   if (model.empty()) {
     state.SkipWithError("KINOSDK_FBX_SAMPLES is not set: no humanoid to key onto");
     return;
   }
-  MotionData take = BenchmarkTake();  // the frame arrays stay the benchmark's
-  take.frameCount = static_cast<int>(static_cast<long>(take.frameCount) * state.range(0) / 100);
+  const MotionData take = ShareOfTake(state);
   const std::string out = (std::filesystem::temp_directory_path() / "kinosdk_model.fbx").string();
-  double seconds = 0.0;
+  double seconds = 0.0, keying = 0.0;
   for (auto _ : state) {
-    const double s = ExportSeconds(take, model, out);
-    state.SetIterationTime(s);
-    seconds += s;
+    const ModelExportSeconds s = KeyOntoModel(take, model, out);
+    if (s.whole < 0.0) {
+      state.SkipWithError("the model export failed");
+      break;
+    }
+    state.SetIterationTime(s.whole);
+    seconds += s.whole;
+    keying += s.keying;
   }
   std::filesystem::remove(out);
+  if (state.error_occurred()) return;
   // The whole take against the budget; the parts show how the time grows.
-  ReportBudget(state, seconds / static_cast<double>(state.iterations()),
+  const double iterations = static_cast<double>(state.iterations());
+  ReportBudget(state, seconds / iterations,
                kModelExportLimit * static_cast<double>(state.range(0)) / 100.0);
+  // The share before the file is written.
+  state.counters["keying_copies"] = keying / iterations / OneCopySeconds();
 }
 
-BENCHMARK(ModelExportBudget)
-    ->Arg(25)
-    ->Arg(50)
-    ->Arg(100)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(ModelExportBudget)->Apply(TakeShares);
 
 }  // namespace
 }  // namespace KSVodoRoviv::bench

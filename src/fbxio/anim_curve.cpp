@@ -233,15 +233,26 @@ void EncodeCurve(const CurveData& curve, std::vector<Node>& records) {
 }
 
 double EvaluateCurve(const CurveData& curve, std::int64_t ticks) {
-  const std::vector<CurveKey>& keys = curve.keys;
-  if (keys.empty()) return curve.defaultValue;
+  return CurveCursor(curve).At(ticks);
+}
+
+double CurveCursor::At(std::int64_t ticks) {
+  const std::vector<CurveKey>& keys = curve_->keys;
+  if (keys.empty()) return curve_->defaultValue;
   if (ticks <= keys.front().time) return keys.front().value;
   if (ticks >= keys.back().time) return keys.back().value;
-  const auto next = std::upper_bound(keys.begin(), keys.end(), ticks,
-                                     [](std::int64_t t, const CurveKey& k) { return t < k.time; });
-  const CurveKey& b = *next;
-  const CurveKey& a = *(next - 1);
-  return EvaluateSegment(a, b, ticks);
+  // From here on the segment's key has a next one: front < ticks < back.
+  constexpr std::size_t kSteps = 4;  // beyond these, a search is cheaper
+  if (segment_ + 1 >= keys.size() || keys[segment_].time > ticks) segment_ = 0;
+  std::size_t steps = 0;
+  while (keys[segment_ + 1].time <= ticks && steps < kSteps) ++segment_, ++steps;
+  if (keys[segment_ + 1].time <= ticks) {
+    const auto next =
+        std::upper_bound(keys.begin() + static_cast<std::ptrdiff_t>(segment_), keys.end(), ticks,
+                         [](std::int64_t t, const CurveKey& k) { return t < k.time; });
+    segment_ = static_cast<std::size_t>(next - keys.begin()) - 1;
+  }
+  return EvaluateSegment(keys[segment_], keys[segment_ + 1], ticks);
 }
 
 std::uint32_t FlagsOf(KeyInterpolation interpolation) {

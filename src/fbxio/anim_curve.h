@@ -54,6 +54,20 @@ void EncodeCurve(const CurveData& curve, std::vector<Node>& records);
 // end values hold; a curve without keys gives its default value.
 double EvaluateCurve(const CurveData& curve, std::int64_t ticks);
 
+// Reads one curve at many times. It remembers the segment of the last time,
+// so times in increasing order cost a step per key passed rather than a
+// search each; any order gives EvaluateCurve's values. The curve's keys must
+// stay as they are while the cursor is used.
+class CurveCursor {
+ public:
+  explicit CurveCursor(const CurveData& curve) : curve_(&curve) {}
+  double At(std::int64_t ticks);
+
+ private:
+  const CurveData* curve_;
+  std::size_t segment_ = 0;  // the key that starts the segment of the last time
+};
+
 // Editing, as tools key a curve: add a key at a time (replacing one there),
 // set its value and interpolation.
 std::size_t AddKey(CurveData& curve, std::int64_t ticks);

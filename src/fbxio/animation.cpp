@@ -27,27 +27,6 @@ std::string_view CurveNodeName(std::string_view property) {
 
 const CurveData kNoKeys;
 
-// A layer's weight may itself be animated; its curve node hangs from the layer
-// and is read directly, as layers do not blend their own weights.
-double LayerWeight(const Scene& scene, const Object& layer, std::int64_t ticks) {
-  double weight = 0.0;
-  if (const Property* p = layer.Find("Weight")) {
-    weight = p->Number(0);
-  } else {
-    weight = kFullWeight;
-  }
-  for (const Object* node : scene.Sources(layer.id, "AnimationCurveNode", "Weight")) {
-    const std::vector<Object*> curves = scene.Sources(node->id, "AnimationCurve", "d|Weight");
-    if (!curves.empty() && curves.front()->curve) {
-      weight = EvaluateCurve(*curves.front()->curve, ticks);
-    } else if (const Property* d = node->Find("d|Weight")) {
-      weight = d->Number(0);
-    }
-    break;
-  }
-  return weight / kFullWeight;
-}
-
 }  // namespace
 
 std::vector<Object*> Stacks(const Scene& scene) {
@@ -164,14 +143,55 @@ std::optional<std::pair<std::int64_t, std::int64_t>> KeySpan(const Object& curve
 std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
                                        std::string_view property, const AnimTime& time,
                                        const std::array<double, 3>& fallback, BlendKind kind) {
-  std::array<double, 3> value = fallback;
+  const Object* stack = time.animated ? time.stack : nullptr;
+  return PropertySampler(scene, object, property, stack, fallback, kind).At(time.ticks);
+}
+
+const CurveData PropertySampler::kNoCurve;
+
+PropertySampler::PropertySampler(const Scene& scene, const Object& object,
+                                 std::string_view property, const Object* stack,
+                                 const std::array<double, 3>& fallback, BlendKind kind)
+    : own_(fallback), kind_(kind) {
   if (const Property* p = object.Find(property)) {
-    for (std::size_t i = 0; i < 3 && i < p->values.size(); ++i) value[i] = p->Number(i);
+    for (std::size_t i = 0; i < 3 && i < p->values.size(); ++i) own_[i] = p->Number(i);
   }
-  if (!time.animated || time.stack == nullptr) return value;
-  const std::vector<Object*> layers = Layers(scene, *time.stack);
+  if (stack == nullptr) return;
+  animated_ = true;
+  // A channel's curve, else the curve node's number for it; a curve with at
+  // most one key holds one value at every time.
+  const auto channelOf = [&](const Object& node, const std::string& channelProperty) {
+    Channel c;
+    const std::vector<Object*> curves = scene.Sources(node.id, "AnimationCurve", channelProperty);
+    if (!curves.empty() && curves.front()->curve) {
+      c.source = Channel::Source::Curve;
+      c.curve = CurveCursor(*curves.front()->curve);
+      if (curves.front()->curve->keys.size() > 1) constant_ = false;
+    } else if (const Property* d = node.Find(channelProperty)) {
+      c.source = Channel::Source::Number;
+      c.number = d->Number(0);
+    }
+    return c;
+  };
+  // A layer's weight may itself be animated; its curve node hangs from the
+  // layer and is read directly, as layers do not blend their own weights.
+  const auto weightOf = [&](const Object& layer) {
+    Channel weight;
+    weight.source = Channel::Source::Number;
+    const Property* p = layer.Find("Weight");
+    weight.number = p != nullptr ? p->Number(0) : kFullWeight;
+    const std::vector<Object*> nodes = scene.Sources(layer.id, "AnimationCurveNode", "Weight");
+    if (!nodes.empty()) {
+      const Channel animated = channelOf(*nodes.front(), "d|Weight");
+      if (animated.source != Channel::Source::Below) weight = animated;
+    }
+    return weight;
+  };
+
+  const std::vector<Object*> layers = Layers(scene, *stack);
   bool anySolo = false;
   for (const Object* layer : layers) anySolo = anySolo || IntegerProperty(*layer, "Solo") != 0;
+  const std::string single = "d|" + std::string(property);
   bool base = true;
   for (const Object* layer : layers) {
     const bool isBase = base;
@@ -180,36 +200,54 @@ std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
     if (anySolo && IntegerProperty(*layer, "Solo") == 0) continue;
     const Object* node = CurveNodeOf(scene, object, property, *layer);
     if (node == nullptr) continue;
+    Layer& l = layers_.emplace_back();
+    l.base = isBase;
+    // One-value properties have one channel named after them; vectors have X, Y and Z.
+    if (node->Find(single) != nullptr ||
+        !scene.Sources(node->id, "AnimationCurve", single).empty()) {
+      l.channels[0] = channelOf(*node, single);
+      l.channelCount = 1;
+    } else {
+      static constexpr std::string_view kChannels[] = {"d|X", "d|Y", "d|Z"};
+      for (std::size_t i = 0; i < 3; ++i)
+        l.channels[i] = channelOf(*node, std::string(kChannels[i]));
+      l.channelCount = 3;
+    }
+    if (isBase) continue;  // the base layer sets the value; it does not blend
+    l.weight = weightOf(*layer);
+    l.blendMode = static_cast<int>(IntegerProperty(*layer, "BlendMode"));
+    l.multiplyScales = static_cast<ScaleAccumulation>(IntegerProperty(
+                           *layer, "ScaleAccumulationMode")) == ScaleAccumulation::Multiply;
+  }
+}
+
+std::array<double, 3> PropertySampler::At(std::int64_t ticks) {
+  std::array<double, 3> value = own_;
+  if (!animated_) return value;
+  const auto read = [ticks](Channel& c, double below) {
+    switch (c.source) {
+      case Channel::Source::Curve:
+        return c.curve.At(ticks);
+      case Channel::Source::Number:
+        return c.number;
+      default:
+        return below;
+    }
+  };
+  for (Layer& layer : layers_) {
     // Channels without a curve hold the curve node's own value.
     std::array<double, 3> layerValue = value;
-    static constexpr std::string_view kChannels[] = {"X", "Y", "Z"};
-    const auto curveValue = [&](const std::string& channelProperty, std::size_t i) {
-      const std::vector<Object*> curves =
-          scene.Sources(node->id, "AnimationCurve", channelProperty);
-      if (!curves.empty() && curves.front()->curve) {
-        layerValue[i] = EvaluateCurve(*curves.front()->curve, time.ticks);
-      } else if (const Property* d = node->Find(channelProperty)) {
-        layerValue[i] = d->Number(0);
-      }
-    };
-    if (node->Find("d|" + std::string(property)) != nullptr ||
-        !scene.Sources(node->id, "AnimationCurve", "d|" + std::string(property)).empty()) {
-      curveValue("d|" + std::string(property), 0);
-    } else {
-      for (std::size_t i = 0; i < 3; ++i) curveValue("d|" + std::string(kChannels[i]), i);
+    for (std::size_t i = 0; i < layer.channelCount; ++i) {
+      layerValue[i] = read(layer.channels[i], value[i]);
     }
-    const double weight = LayerWeight(scene, *layer, time.ticks);
-    const auto blend = static_cast<LayerBlend>(IntegerProperty(*layer, "BlendMode"));
-    if (isBase) {
-      // The base layer sets the value; it does not blend with the static one.
+    if (layer.base) {
       value = layerValue;
       continue;
     }
+    const double weight = read(layer.weight, 0.0) / kFullWeight;
     for (std::size_t i = 0; i < 3; ++i) {
-      if (blend == LayerBlend::Additive) {
-        if (kind == BlendKind::Scaling &&
-            static_cast<ScaleAccumulation>(IntegerProperty(*layer, "ScaleAccumulationMode")) ==
-                ScaleAccumulation::Multiply) {
+      if (static_cast<LayerBlend>(layer.blendMode) == LayerBlend::Additive) {
+        if (kind_ == BlendKind::Scaling && layer.multiplyScales) {
           value[i] *= std::pow(layerValue[i], weight);
         } else {
           value[i] += layerValue[i] * weight;

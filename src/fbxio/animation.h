@@ -59,4 +59,44 @@ std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
                                        const std::array<double, 3>& fallback,
                                        BlendKind kind = BlendKind::Plain);
 
+// One property of one object, read at many times of a stack (a null stack:
+// unanimated). The layers, curve nodes and curves are found once, when it is
+// made, and each curve is then read with a cursor; the values are
+// EvaluateProperty's. The scene's connections and curves must stay as they
+// are while it is used.
+class PropertySampler {
+ public:
+  PropertySampler(const Scene& scene, const Object& object, std::string_view property,
+                  const Object* stack, const std::array<double, 3>& fallback,
+                  BlendKind kind = BlendKind::Plain);
+
+  // True when the value is the same at every time (no curve reaches it).
+  bool constant() const { return constant_; }
+  std::array<double, 3> At(std::int64_t ticks);
+
+ private:
+  // Where one channel of a layer gets its value: a curve, the curve node's
+  // own number, or (neither) the value the layers below gave.
+  struct Channel {
+    enum class Source { Below, Number, Curve } source = Source::Below;
+    double number = 0.0;
+    CurveCursor curve{kNoCurve};
+  };
+  struct Layer {
+    bool base = false;
+    std::array<Channel, 3> channels;
+    std::size_t channelCount = 0;
+    Channel weight;  // in percent
+    int blendMode = 0;
+    bool multiplyScales = false;
+  };
+  static const CurveData kNoCurve;
+
+  std::array<double, 3> own_{};
+  std::vector<Layer> layers_;
+  BlendKind kind_ = BlendKind::Plain;
+  bool animated_ = false;
+  bool constant_ = true;
+};
+
 }  // namespace KSVodoRoviv::fbx

@@ -1,5 +1,6 @@
 #include "fbxio/transform.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "fbxio/scene_nodes.h"
@@ -32,62 +33,88 @@ constexpr int kPrePostOrder = static_cast<int>(FbxRotationOrder::XYZ);
 
 Vec3 ToVec3(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
 
-Vec3 Animated(const Scene& scene, const Object& node, std::string_view name, const AnimTime& time,
-              const Vec3& fallback, BlendKind kind = BlendKind::Plain) {
-  return ToVec3(
-      EvaluateProperty(scene, node, name, time, {fallback.x, fallback.y, fallback.z}, kind));
-}
-
 struct LocalParts {
   Affine full;    // the whole local transform
   Mat3 rotation;  // Rpre * R * Rpost^-1
   Vec3 scaling;
 };
 
-LocalParts EvaluateLocal(const Scene& scene, const Object& node, const AnimTime& time) {
-  const Vec3 zero{}, one{1.0, 1.0, 1.0};
-  const Vec3 t = Animated(scene, node, "Lcl Translation", time, zero);
-  const Vec3 r = Animated(scene, node, "Lcl Rotation", time, zero, BlendKind::Rotation);
-  const Vec3 s = Animated(scene, node, "Lcl Scaling", time, one, BlendKind::Scaling);
-  // A node whose rotation is not active turns in X, Y, Z order without its
-  // pre- and post-rotation, as the vendor's own evaluation does.
-  const bool active = IntegerProperty(node, "RotationActive", 0) != 0;
-  const int order =
-      active ? static_cast<int>(IntegerProperty(node, "RotationOrder", 0)) : kPrePostOrder;
-  Mat3 rotation = EulerDegreesToMatrix(r, order);
-  if (active) {
-    const Mat3 pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kPrePostOrder);
-    const Mat3 post = EulerDegreesToMatrix(VectorProperty(node, "PostRotation"), kPrePostOrder);
-    rotation = pre * rotation * Transposed(post);
+// m * diag(s), by columns: each entry is the product the full matrix product gives.
+Mat3 ScaledColumns(const Mat3& m, const Vec3& s) {
+  Mat3 out;
+  for (int r = 0; r < 3; ++r) {
+    out.m[r][0] = m.m[r][0] * s.x;
+    out.m[r][1] = m.m[r][1] * s.y;
+    out.m[r][2] = m.m[r][2] * s.z;
   }
-  const Vec3 rotationOffset = VectorProperty(node, "RotationOffset");
-  const Vec3 rotationPivot = VectorProperty(node, "RotationPivot");
-  const Vec3 scalingOffset = VectorProperty(node, "ScalingOffset");
-  const Vec3 scalingPivot = VectorProperty(node, "ScalingPivot");
+  return out;
+}
+
+LocalParts EvaluateLocal(const NodeShape& shape, const Vec3& t, const Vec3& r, const Vec3& s) {
+  Mat3 rotation = EulerDegreesToMatrix(r, shape.rotationOrder);
+  if (shape.prePost) rotation = shape.pre * rotation * Transposed(shape.post);
   LocalParts parts;
   parts.rotation = rotation;
   parts.scaling = s;
-  parts.full = Affine::Translation(t + rotationOffset + rotationPivot) *
-               Affine::Rotation(rotation) *
-               Affine::Translation(scalingOffset + scalingPivot - rotationPivot) *
-               Affine::Scaling(s) * Affine::Translation(Vec3{} - scalingPivot);
+  // T * R * T' * S * T'' with T = t + Roff + Rp, T' = Soff + Sp - Rp and
+  // T'' = -Sp, multiplied out: the translations only move the origin.
+  parts.full.linear = ScaledColumns(rotation, s);
+  const Vec3 origin = rotation * (shape.scalingOffset + shape.scalingPivot - shape.rotationPivot) +
+                      (t + shape.rotationOffset + shape.rotationPivot);
+  parts.full.translation = parts.full.linear * (Vec3{} - shape.scalingPivot) + origin;
   return parts;
 }
 
-Mat3 Diagonal(const Vec3& v) {
-  Mat3 m;
-  m.m[0][0] = v.x;
-  m.m[1][1] = v.y;
-  m.m[2][2] = v.z;
-  return m;
-}
+// The three animated properties of one node.
+struct NodeProperties {
+  PropertySampler translation;
+  PropertySampler rotation;
+  PropertySampler scaling;
+
+  NodeProperties(const Scene& scene, const Object& node, const Object* stack)
+      : translation(scene, node, "Lcl Translation", stack, {0.0, 0.0, 0.0}),
+        rotation(scene, node, "Lcl Rotation", stack, {0.0, 0.0, 0.0}, BlendKind::Rotation),
+        scaling(scene, node, "Lcl Scaling", stack, {1.0, 1.0, 1.0}, BlendKind::Scaling) {}
+
+  bool constant() const {
+    return translation.constant() && rotation.constant() && scaling.constant();
+  }
+  LocalParts At(const NodeShape& shape, std::int64_t ticks) {
+    return EvaluateLocal(shape, ToVec3(translation.At(ticks)), ToVec3(rotation.At(ticks)),
+                         ToVec3(scaling.At(ticks)));
+  }
+};
 
 Vec3 SafeReciprocal(const Vec3& v) {
   const auto r = [](double x) { return x != 0.0 ? 1.0 / x : 0.0; };
   return {r(v.x), r(v.y), r(v.z)};
 }
 
-Mat3 RotationMatrixOf(const Affine& a) { return QuaternionMatrix(RotationOf(a)); }
+// The world transform of a node from its local parts and its parent's world
+// transform, local scaling and world rotation.
+Affine ComposeWithParent(InheritType inherit, const LocalParts& local, const Vec3& parentScaling,
+                         const Affine& parentGlobal, const Mat3& parentRotation) {
+  Affine global;
+  switch (inherit) {
+    case InheritType::RSrs:
+      global.linear = ScaledColumns(parentGlobal.linear * local.rotation, local.scaling);
+      break;
+    case InheritType::Rrs:
+      // The parent's own scale is taken out of what the node inherits; its
+      // position still moves with the whole parent.
+      global.linear =
+          ScaledColumns(parentGlobal.linear, SafeReciprocal(parentScaling)) * local.full.linear;
+      break;
+    default: {
+      // What is left of the parent's linear part once its rotation is taken out.
+      const Mat3 parentShear = Transposed(parentRotation) * parentGlobal.linear;
+      global.linear = ScaledColumns(parentRotation * local.rotation * parentShear, local.scaling);
+      break;
+    }
+  }
+  global.translation = TransformPoint(parentGlobal, local.full.translation);
+  return global;
+}
 
 }  // namespace
 
@@ -102,60 +129,123 @@ Vec3 MatrixToEulerDegrees(const Mat3& rotation, int fbxOrder) {
   return {RadiansToDegrees(radians.x), RadiansToDegrees(radians.y), RadiansToDegrees(radians.z)};
 }
 
+NodeShape ShapeOf(const Object& node) {
+  NodeShape shape;
+  // A node whose rotation is not active turns in X, Y, Z order without its
+  // pre- and post-rotation, as the vendor's own evaluation does.
+  shape.prePost = IntegerProperty(node, "RotationActive", 0) != 0;
+  if (shape.prePost) {
+    shape.rotationOrder = static_cast<int>(IntegerProperty(node, "RotationOrder", 0));
+    shape.pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kPrePostOrder);
+    shape.post = EulerDegreesToMatrix(VectorProperty(node, "PostRotation"), kPrePostOrder);
+  }
+  shape.rotationOffset = VectorProperty(node, "RotationOffset");
+  shape.rotationPivot = VectorProperty(node, "RotationPivot");
+  shape.scalingOffset = VectorProperty(node, "ScalingOffset");
+  shape.scalingPivot = VectorProperty(node, "ScalingPivot");
+  shape.inherit = static_cast<InheritType>(IntegerProperty(node, "InheritType", 0));
+  return shape;
+}
+
+Affine LocalTransform(const NodeShape& shape, const Vec3& translation, const Vec3& rotation,
+                      const Vec3& scaling) {
+  return EvaluateLocal(shape, translation, rotation, scaling).full;
+}
+
 Affine LocalTransform(const Scene& scene, const Object& node, const AnimTime& time) {
   if (node.id == kRootNodeId) return Affine{};
-  return EvaluateLocal(scene, node, time).full;
+  NodeProperties properties(scene, node, time.animated ? time.stack : nullptr);
+  return properties.At(ShapeOf(node), time.ticks).full;
 }
-
-namespace {
-
-// The world transform of a node from its parent's and its own local parts.
-Affine ComposeWithParent(const Scene& scene, const Object& node, const LocalParts& local,
-                         const Object& parent, const Affine& parentGlobal, const AnimTime& time) {
-  const Mat3 parentRotation = RotationMatrixOf(parentGlobal);
-  // What is left of the parent's linear part once its rotation is taken out.
-  const Mat3 parentShear = Transposed(parentRotation) * parentGlobal.linear;
-  const Mat3 localScale = Diagonal(local.scaling);
-  Affine global;
-  switch (static_cast<InheritType>(IntegerProperty(node, "InheritType", 0))) {
-    case InheritType::RSrs:
-      global.linear = parentGlobal.linear * local.rotation * localScale;
-      break;
-    case InheritType::Rrs: {
-      // The parent's own scale is taken out of what the node inherits; its
-      // position still moves with the whole parent.
-      const Vec3 parentLocalScale =
-          Animated(scene, parent, "Lcl Scaling", time, {1.0, 1.0, 1.0}, BlendKind::Scaling);
-      global.linear =
-          parentGlobal.linear * Diagonal(SafeReciprocal(parentLocalScale)) * local.full.linear;
-      break;
-    }
-    default:
-      global.linear = parentRotation * local.rotation * parentShear * localScale;
-      break;
-  }
-  global.translation = TransformPoint(parentGlobal, local.full.translation);
-  return global;
-}
-
-}  // namespace
 
 Affine GlobalTransform(const Scene& scene, const Object& node, const AnimTime& time) {
-  if (node.id == kRootNodeId) return Affine{};
-  // Walked from the top down, without recursion: trees from files may be deep.
-  std::vector<const Object*> chain;
-  for (const Object* n = &node; n != nullptr && n->id != kRootNodeId; n = scene.Parent(*n)) {
-    chain.push_back(n);
-  }
-  const Object* parent = nullptr;
+  const Object* const nodes[] = {&node};
+  TransformSampler sampler(scene, nodes, time.animated ? time.stack : nullptr);
+  sampler.Evaluate(time.ticks);
+  return sampler.Global(0);
+}
+
+struct TransformSampler::Entry {
+  NodeShape shape;
+  NodeProperties properties;
+  std::ptrdiff_t parent = -1;   // entry of the parent node, -1 at the top of the tree
+  bool constantLocal = false;   // no animation reaches the local transform
+  bool constantGlobal = false;  // nor that of any ancestor
+  bool hasChildren = false;
+  bool wanted = false;  // one of the sampler's nodes
+  LocalParts local;
   Affine global;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const LocalParts local = EvaluateLocal(scene, **it, time);
-    global = parent == nullptr ? local.full
-                               : ComposeWithParent(scene, **it, local, *parent, global, time);
-    parent = *it;
+  Quat rotation;        // of the global transform, for the caller and the children
+  Mat3 rotationMatrix;  // the same, for the children
+
+  Entry(const Scene& scene, const Object& node, const Object* stack)
+      : shape(ShapeOf(node)), properties(scene, node, stack) {}
+};
+
+TransformSampler::TransformSampler(const Scene& scene, std::span<const Object* const> nodes,
+                                   const Object* stack) {
+  std::unordered_map<const Object*, std::ptrdiff_t> known;
+  std::vector<const Object*> chain;
+  const auto entryOf = [&](const Object* node) -> std::ptrdiff_t {
+    // The unknown part of the node's chain, walked up without recursion:
+    // trees from files may be deep.
+    chain.clear();
+    for (const Object* n = node; n != nullptr && n->id != kRootNodeId && !known.contains(n);
+         n = scene.Parent(*n)) {
+      chain.push_back(n);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const Object* parent = scene.Parent(**it);
+      const auto p = parent != nullptr ? known.find(parent) : known.end();
+      Entry& e = entries_.emplace_back(scene, **it, stack);
+      e.parent = p != known.end() ? p->second : -1;
+      e.constantLocal = e.properties.constant();
+      e.constantGlobal = e.constantLocal && (e.parent < 0 || entries_[e.parent].constantGlobal);
+      if (e.parent >= 0) entries_[e.parent].hasChildren = true;
+      known.emplace(*it, static_cast<std::ptrdiff_t>(entries_.size()) - 1);
+    }
+    const auto found = known.find(node);
+    return found != known.end() ? found->second : -1;
+  };
+  ofNode_.reserve(nodes.size());
+  for (const Object* node : nodes) {
+    const std::ptrdiff_t e = entryOf(node);
+    if (e >= 0) entries_[static_cast<std::size_t>(e)].wanted = true;
+    ofNode_.push_back(e);
   }
-  return global;
+}
+
+TransformSampler::TransformSampler(TransformSampler&&) noexcept = default;
+TransformSampler& TransformSampler::operator=(TransformSampler&&) noexcept = default;
+TransformSampler::~TransformSampler() = default;
+
+void TransformSampler::Evaluate(std::int64_t ticks) {
+  for (Entry& e : entries_) {
+    if (evaluated_ && e.constantGlobal) continue;
+    if (!evaluated_ || !e.constantLocal) e.local = e.properties.At(e.shape, ticks);
+    if (e.parent < 0) {
+      e.global = e.local.full;
+    } else {
+      const Entry& parent = entries_[static_cast<std::size_t>(e.parent)];
+      e.global = ComposeWithParent(e.shape.inherit, e.local, parent.local.scaling, parent.global,
+                                   parent.rotationMatrix);
+    }
+    if (e.wanted || e.hasChildren) e.rotation = RotationOf(e.global);
+    if (e.hasChildren) e.rotationMatrix = QuaternionMatrix(e.rotation);
+  }
+  evaluated_ = true;
+}
+
+const Quat& TransformSampler::GlobalRotation(std::size_t i) const {
+  static const Quat kNone = kIdentityQuat;
+  const std::ptrdiff_t e = ofNode_[i];
+  return e >= 0 ? entries_[static_cast<std::size_t>(e)].rotation : kNone;
+}
+
+const Affine& TransformSampler::Global(std::size_t i) const {
+  static const Affine kIdentity;
+  const std::ptrdiff_t e = ofNode_[i];
+  return e >= 0 ? entries_[static_cast<std::size_t>(e)].global : kIdentity;
 }
 
 }  // namespace KSVodoRoviv::fbx

@@ -149,7 +149,7 @@ struct ModelReading {
   std::vector<Quat> restInverse;                 // per node
   struct FaceCurve {
     int channel;
-    const fbx::Object* curve;
+    fbx::CurveCursor curve;
   };
   std::vector<FaceCurve> faceCurves;
   int hips = -1;
@@ -171,11 +171,12 @@ ModelReading PrepareReading(const FbxImportState& state) {
     if (node == nullptr) continue;
     const auto known = std::find(reading.nodes.begin(), reading.nodes.end(), node);
     reading.nodeOfSlot[slot] = static_cast<int>(known - reading.nodes.begin());
-    if (known != reading.nodes.end()) continue;
-    reading.nodes.push_back(node);
-    const Quat rest =
-        fbx::RotationOf(fbx::GlobalTransform(scene, *node, fbx::AnimTime::Unanimated()));
-    reading.restInverse.push_back(Conjugate(rest));
+    if (known == reading.nodes.end()) reading.nodes.push_back(node);
+  }
+  fbx::TransformSampler rest(scene, reading.nodes, nullptr);
+  rest.Evaluate(0);
+  for (std::size_t n = 0; n < reading.nodes.size(); ++n) {
+    reading.restInverse.push_back(Conjugate(fbx::RotationOf(rest.Global(n))));
   }
   reading.hips = reading.nodeOfSlot[Index(Joint::Hips)];
   if (const fbx::Object* layer = FirstLayer(scene, state.currentStack)) {
@@ -186,30 +187,30 @@ ModelReading PrepareReading(const FbxImportState& state) {
         const fbx::Object* curve =
             channel != nullptr ? fbx::FindCurve(scene, *channel, kChannelWeightProperty, "", *layer)
                                : nullptr;
-        if (curve != nullptr) reading.faceCurves.push_back({link.channel, curve});
+        if (curve != nullptr) {
+          reading.faceCurves.push_back({link.channel, fbx::CurveCursor(fbx::KeysOf(*curve))});
+        }
       }
     }
   }
   return reading;
 }
 
-void StoreFrame(const FbxImportState& state, const ModelReading& reading, const SystemAxes& axes,
-                const fbx::AnimTime& time, std::vector<fbx::Affine>& globals, MotionData& record,
-                std::ptrdiff_t k) {
-  const fbx::Scene& scene = *state.scene;
-  globals.resize(reading.nodes.size());
-  for (std::size_t n = 0; n < reading.nodes.size(); ++n) {
-    globals[n] = fbx::GlobalTransform(scene, *reading.nodes[n], time);
-  }
+// The frame at `ticks` into record.body[k] and the hands' and face's frame k.
+void StoreFrame(ModelReading& reading, fbx::TransformSampler& sampler, const SystemAxes& axes,
+                std::int64_t ticks, MotionData& record, std::ptrdiff_t k) {
+  sampler.Evaluate(ticks);
   const auto turn = [&](int slot) {
     const int n = reading.nodeOfSlot[slot];
     if (n < 0) return kIdentityQuat;
-    const Quat relative = Multiply(fbx::RotationOf(globals[n]), reading.restInverse[n]);
+    const Quat relative = Multiply(sampler.GlobalRotation(static_cast<std::size_t>(n)),
+                                   reading.restInverse[static_cast<std::size_t>(n)]);
     return FiniteOrIdentity(axes.Rotation(relative));
   };
   BodyFrame& body = record.body[k];
   if (reading.hips >= 0) {
-    StoreVec3(FiniteOrZero(axes.Position(globals[reading.hips].translation)),
+    StoreVec3(FiniteOrZero(axes.Position(
+                  sampler.Global(static_cast<std::size_t>(reading.hips)).translation)),
               body.jointPos[Index(Joint::Hips)]);
   }
   for (int s = 0; s < kBodyJointCount; ++s) StoreQuat(turn(s), body.segmentQuat[s]);
@@ -220,9 +221,9 @@ void StoreFrame(const FbxImportState& state, const ModelReading& reading, const 
     }
   }
   FaceFrame& face = record.face[k];
-  for (const ModelReading::FaceCurve& f : reading.faceCurves) {
+  for (ModelReading::FaceCurve& f : reading.faceCurves) {
     // Curves hold single-precision values; the weight is the curve's value as it stands.
-    const float value = static_cast<float>(fbx::EvaluateCurve(fbx::KeysOf(*f.curve), time.ticks));
+    const float value = static_cast<float>(f.curve.At(ticks));
     face.weights[f.channel] = std::isfinite(value) ? static_cast<double>(value) : 0.0;
   }
 }
@@ -245,19 +246,18 @@ int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& t
     record = take;  // arrays the record held before stay the caller's
   };
 
-  const ModelReading reading = PrepareReading(state);
+  ModelReading reading = PrepareReading(state);
+  fbx::TransformSampler sampler(*state.scene, reading.nodes, state.currentStack);
   const SystemAxes axes(ReaderAxisCodes(state.nodes));
   progress.Step();
-  std::vector<fbx::Affine> globals;
   for (std::int64_t k = 0; k < frames; ++k) {
     if (!state.run.Running()) {
       handOver();
       return kImportCancelled;
     }
     const double frame = static_cast<double>(timing.start + k);
-    const fbx::AnimTime time{state.currentStack, fbx::FrameToTicks(frame, timing.framesPerSecond),
-                             true};
-    StoreFrame(state, reading, axes, time, globals, take, static_cast<std::ptrdiff_t>(k));
+    StoreFrame(reading, sampler, axes, fbx::FrameToTicks(frame, timing.framesPerSecond), take,
+               static_cast<std::ptrdiff_t>(k));
     progress.Step();
   }
   handOver();
