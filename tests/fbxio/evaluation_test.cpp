@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +123,54 @@ TEST(FbxEvaluation, RealFilesMatchTheirWorldMatrices) {
       // Six decimals are printed.
       EXPECT_LT(worst, 2e-6) << worstAt;
     }
+  }
+}
+
+// One sampler over all nodes of a file, read at the listed times forwards and
+// then backwards, gives every node exactly the transform of its own
+// evaluation at that time: the cursors and what is kept between times change
+// nothing.
+TEST(FbxEvaluation, OneSamplerOverAFileMatchesEachEvaluation) {
+  const std::vector<std::string> files = testing::FbxFilesIn(testing::SampleFolder());
+  if (files.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(Scene::Load(path, scene, error)) << error;
+    std::vector<std::int64_t> times;
+    for (const WorldRow& row : ReadWorldCsv(path.substr(0, path.size() - 4) + ".world.csv")) {
+      times.push_back(SecondsToTicks(row.seconds));
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    times.insert(times.end(), times.rbegin(), times.rend());
+    std::vector<const Object*> nodes;
+    for (const auto& o : scene.objects()) {
+      if (o->element == "Model") nodes.push_back(o.get());
+    }
+    const std::vector<Object*> stacks = Stacks(scene);
+    const Object* stack = stacks.empty() ? nullptr : stacks.front();
+    TransformSampler sampler(scene, nodes, stack);
+    int differing = 0;
+    for (const std::int64_t ticks : times) {
+      sampler.Evaluate(ticks);
+      for (std::size_t n = 0; n < nodes.size(); ++n) {
+        const Affine own = GlobalTransform(scene, *nodes[n], AnimTime{stack, ticks, true});
+        const Affine& batched = sampler.Global(n);
+        const Quat rotation = RotationOf(own);
+        bool same =
+            std::memcmp(&own.translation, &batched.translation, sizeof own.translation) == 0 &&
+            std::memcmp(&rotation, &sampler.GlobalRotation(n), sizeof rotation) == 0;
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 3; ++c) same = same && own.linear.m[r][c] == batched.linear.m[r][c];
+        }
+        if (!same && ++differing <= 3) {
+          ADD_FAILURE() << nodes[n]->name << " at " << ticks << " ticks";
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

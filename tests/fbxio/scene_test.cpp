@@ -312,6 +312,29 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
   }
 }
 
+// One cursor, read in time order, backwards and in long jumps both ways,
+// gives every time the value of its own evaluation.
+TEST(FbxScene, CurveCursorFollowsAnyOrderOfTimes) {
+  constexpr std::int64_t kStep = 1000;
+  CurveData curve;
+  for (int k = 0; k < 100; ++k) {
+    CurveKey key;
+    key.time = k * kStep;
+    key.value = static_cast<float>(k * k);
+    key.flags = key_flags::kLinear;
+    curve.keys.push_back(key);
+  }
+  const auto expected = [&](std::int64_t t) {
+    const std::int64_t k = std::clamp<std::int64_t>(t / kStep, 0, 98);
+    const double x = std::clamp(static_cast<double>(t - k * kStep) / kStep, 0.0, 1.0);
+    return static_cast<double>(k * k) + static_cast<double>(2 * k + 1) * x;
+  };
+  CurveCursor cursor(curve);
+  const std::int64_t times[] = {-5,    0,    500,   1500,  1500,  2000, 99000, 150000,
+                                98500, 2500, 57250, 57999, 58000, 3000, 60000, 12};
+  for (const std::int64_t t : times) EXPECT_NEAR(cursor.At(t), expected(t), 1e-9) << t;
+}
+
 TEST(FbxScene, TimeModesGiveTheirRates) {
   struct Case {
     TimeMode mode;

@@ -164,7 +164,7 @@ void ModelKeyWriter::WriteMotionFrameKeys(double rate, const ModelPose& pose) {
   const std::int64_t ticks = fbx::FrameToTicks(static_cast<double>(keyCount_), rate);
   if (plan_.hips != nullptr) {
     // The Hips are keyed by slot 0, the first of the plan.
-    const Vec3 t = HipsTranslationFor(plan_, scene_, pose.root, angles_.front());
+    const Vec3 t = HipsTranslationFor(plan_, pose.root, angles_.front());
     Key(translationCurves_[0], ticks, t.x);
     Key(translationCurves_[1], ticks, t.y);
     Key(translationCurves_[2], ticks, t.z);

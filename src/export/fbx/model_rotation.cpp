@@ -13,9 +13,6 @@ namespace {
 constexpr int kAxes = 3;
 constexpr double kCentimetresPerMetre = 100.0;
 constexpr int kPrePostOrder = static_cast<int>(fbx::FbxRotationOrder::XYZ);
-// The id of the Hips probe: no object of a scene has it, so no animation
-// reaches it.
-constexpr fbx::ObjectId kProbeId = -1;
 
 // The model axis (0..2) and sign of take axis k.
 int ModelAxis(const AxisCodes& axes, int k) { return std::abs(axes[k]) - 1; }
@@ -131,8 +128,10 @@ ModelKeyPlan BuildModelKeyPlan(const UsedNodeContext& context, const fbx::Scene&
   if (hips != nullptr && context.ownNode[Index(Joint::Hips)]) {
     plan.hips = hips;
     plan.rootParentInverse = fbx::Inverse(context.rootParentTransform);
-    plan.hipsProbe = *hips;
-    plan.hipsProbe.id = kProbeId;
+    plan.hipsShape = fbx::ShapeOf(*hips);
+    const std::array<double, 3> scaling = fbx::EvaluateProperty(
+        scene, *hips, "Lcl Scaling", fbx::AnimTime::Unanimated(), {1.0, 1.0, 1.0});
+    plan.hipsScaling = {scaling[0], scaling[1], scaling[2]};
   }
   return plan;
 }
@@ -159,13 +158,10 @@ void ComputeLocalEulers(const ModelKeyPlan& plan, std::span<const Quat> slotOrie
   }
 }
 
-Vec3 HipsTranslationFor(ModelKeyPlan& plan, const fbx::Scene& scene, const Vec3& takeRoot,
-                        const Vec3& hipsAngles) {
+Vec3 HipsTranslationFor(const ModelKeyPlan& plan, const Vec3& takeRoot, const Vec3& hipsAngles) {
   const Vec3 wanted = fbx::TransformPoint(plan.rootParentInverse, RemapAxes(takeRoot, plan.axes));
-  fbx::SetVectorProperty(plan.hipsProbe, "Lcl Translation", {});
-  fbx::SetVectorProperty(plan.hipsProbe, "Lcl Rotation", hipsAngles);
   const Vec3 origin =
-      fbx::LocalTransform(scene, plan.hipsProbe, fbx::AnimTime::Unanimated()).translation;
+      fbx::LocalTransform(plan.hipsShape, Vec3{}, hipsAngles, plan.hipsScaling).translation;
   return wanted - origin;
 }
 

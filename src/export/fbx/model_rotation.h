@@ -7,6 +7,7 @@
 #include "export/fbx/used_nodes.h"
 #include "fbxio/affine.h"
 #include "fbxio/scene.h"
+#include "fbxio/transform.h"
 #include "math/quat.h"
 #include "math/rotation.h"
 #include "math/vec3.h"
@@ -67,9 +68,10 @@ struct ModelKeyPlan {
   fbx::Object* hips = nullptr;
   fbx::Affine rootParentInverse;
   // The place of the Hips' origin inside its local transform when its own
-  // translation is zero: pivots and offsets, which turn with the rotation.
-  // A copy of the Hips object outside the scene, evaluated by the FBX layer.
-  fbx::Object hipsProbe;
+  // translation is zero comes from pivots and offsets, which turn with the
+  // rotation: their shape and unanimated scaling.
+  fbx::NodeShape hipsShape;
+  Vec3 hipsScaling{1.0, 1.0, 1.0};
 };
 
 // Builds the plan from a discovery on `scene`: a slot keys its node when the
@@ -86,8 +88,6 @@ void ComputeLocalEulers(const ModelKeyPlan& plan, std::span<const Quat> slotOrie
 
 // The Hips' "Lcl Translation" that puts its origin at a take position (metres),
 // given the angles keyed on it.
-// The probe of the plan is set to those angles on the way.
-Vec3 HipsTranslationFor(ModelKeyPlan& plan, const fbx::Scene& scene, const Vec3& takeRoot,
-                        const Vec3& hipsAngles);
+Vec3 HipsTranslationFor(const ModelKeyPlan& plan, const Vec3& takeRoot, const Vec3& hipsAngles);
 
 }  // namespace KSVodoRoviv
