@@ -1,7 +1,7 @@
 #pragma once
 
-// What the exported calls check of their arguments before any work starts,
-// and the paths they make of them.
+// What the exported calls check before their worker starts (their arguments,
+// and the claim on their kind of operation), and the paths they make.
 
 #include <initializer_list>
 #include <string>
@@ -51,5 +51,23 @@ inline int RefuseFbxCall(ExportRunState& run, std::string_view exportName, std::
   run.Publish(ExportStage::Failed, 0.0f);
   return failedCode;
 }
+
+// Holds a kind of FBX operation for a call that publishes nothing (loading the
+// model export's settings, choosing the import's stack): a refusal leaves the
+// running operation and its progress as they are.
+class QuietClaim {
+ public:
+  explicit QuietClaim(ExportRunState& run) : run_(run), claimed_(run.TryClaimQuietly()) {}
+  QuietClaim(const QuietClaim&) = delete;
+  QuietClaim& operator=(const QuietClaim&) = delete;
+  ~QuietClaim() {
+    if (claimed_) run_.Release();
+  }
+  bool claimed() const { return claimed_; }
+
+ private:
+  ExportRunState& run_;
+  bool claimed_;
+};
 
 }  // namespace KSVodoRoviv

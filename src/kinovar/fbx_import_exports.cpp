@@ -57,11 +57,7 @@ KINOVAR_API void SelectMotionFBX(const char* stackName, const char* modelName) {
       return;
     }
     // The lists belong to the operation that runs; its progress stays as it is.
-    if (state.run.Running()) {
-      platform::PrintError(kName, "an import operation is running");
-      return;
-    }
-    ExportClaim claim(state.run, /*report=*/false);
+    const QuietClaim claim(state.run);
     if (!claim.claimed()) {
       platform::PrintError(kName, "an import operation is running");
       return;

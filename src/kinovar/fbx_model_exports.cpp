@@ -41,23 +41,6 @@ int Refuse(FbxModelExportState& state, std::string_view exportName, std::string_
                        kModelFbxNotWritten);
 }
 
-// Holds the model export's kind while its settings are loaded: they and the
-// names they give are what a running export reads.
-class QuietClaim {
- public:
-  explicit QuietClaim(ExportRunState& run) : run_(run), claimed_(run.TryClaimQuietly()) {}
-  QuietClaim(const QuietClaim&) = delete;
-  QuietClaim& operator=(const QuietClaim&) = delete;
-  ~QuietClaim() {
-    if (claimed_) run_.Release();
-  }
-  bool claimed() const { return claimed_; }
-
- private:
-  ExportRunState& run_;
-  bool claimed_;
-};
-
 int RunModelExport(const char* exportName, const char* outPath, const MotionData* persons,
                    const std::vector<std::string>& modelPaths, int count, int writerFormat) {
   FbxModelExportState& state = Library().fbxModelExport;
