@@ -19,8 +19,11 @@ void OneCopy(benchmark::State& state) {
     FreeMotionData(&copy);
   }
   state.counters["copy_ms"] = OneCopySeconds() * 1e3;
+  constexpr double kBytesPerMegabyte = 1e6;
   state.counters["MB"] =
-      36000.0 * (sizeof(BodyFrame) + 2 * sizeof(HandFrame) + sizeof(FaceFrame)) / 1e6;
+      BenchmarkTake().frameCount *
+      static_cast<double>(sizeof(BodyFrame) + 2 * sizeof(HandFrame) + sizeof(FaceFrame)) /
+      kBytesPerMegabyte;
 }
 BENCHMARK(OneCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,6 @@
 // Budgets of the motion-data files and the take operations, in copies of the
 // benchmark take.
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -20,25 +19,14 @@ std::string OutputPath(const char* name) {
   return (std::filesystem::temp_directory_path() / name).string();
 }
 
-// Runs step on a fresh copy of the benchmark take each iteration; prepare
-// (untimed) may change the copy first.
+// TimeOnTakeCopies with a library state of the benchmark's own, handed to
+// both steps.
 template <typename Prepare, typename Step>
 void RunBudget(benchmark::State& state, double limit, Prepare&& prepare, Step&& step) {
   MotionDataState library;
-  double seconds = 0.0;
-  for (auto _ : state) {
-    MotionData take{};
-    CopyMotionData(&take, &BenchmarkTake());
-    prepare(library, take);
-    const auto start = std::chrono::steady_clock::now();
-    step(library, take);
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(s);
-    seconds += s;
-    FreeMotionData(&take);
-  }
-  ReportBudget(state, seconds / static_cast<double>(state.iterations()), limit);
+  TimeOnTakeCopies(
+      state, limit, [&](MotionData& take) { prepare(library, take); },
+      [&](MotionData& take) { step(library, take); });
 }
 
 void Untouched(MotionDataState&, MotionData&) {}
