@@ -66,31 +66,6 @@ Vec3 ScaleOf(const Affine& a) {
           Length({m[0][2], m[1][2], m[2][2]})};
 }
 
-Quat QuatFromRotationMatrix(const Mat3& rot) {
-  // Shepperd's method: divide by the largest of the four candidate terms.
-  const auto& r = rot.m;
-  const double trace = r[0][0] + r[1][1] + r[2][2];
-  Quat q;
-  if (trace > r[0][0] && trace > r[1][1] && trace > r[2][2]) {
-    const double s = std::sqrt(1.0 + trace) * 2.0;
-    q = {0.25 * s, (r[2][1] - r[1][2]) / s, (r[0][2] - r[2][0]) / s, (r[1][0] - r[0][1]) / s};
-  } else if (r[0][0] >= r[1][1] && r[0][0] >= r[2][2]) {
-    const double s = std::sqrt(std::max(0.0, 1.0 + r[0][0] - r[1][1] - r[2][2])) * 2.0;
-    if (s == 0.0) return kIdentityQuat;
-    q = {(r[2][1] - r[1][2]) / s, 0.25 * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s};
-  } else if (r[1][1] >= r[2][2]) {
-    const double s = std::sqrt(std::max(0.0, 1.0 + r[1][1] - r[0][0] - r[2][2])) * 2.0;
-    if (s == 0.0) return kIdentityQuat;
-    q = {(r[0][2] - r[2][0]) / s, (r[0][1] + r[1][0]) / s, 0.25 * s, (r[1][2] + r[2][1]) / s};
-  } else {
-    const double s = std::sqrt(std::max(0.0, 1.0 + r[2][2] - r[0][0] - r[1][1])) * 2.0;
-    if (s == 0.0) return kIdentityQuat;
-    q = {(r[1][0] - r[0][1]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25 * s};
-  }
-  if (q.w < 0.0) q = q * -1.0;
-  return NormalizedOrIdentity(q);
-}
-
 Quat RotationOf(const Affine& a) {
   // Gram-Schmidt on the columns keeps the first axis and removes shear.
   const auto& m = a.linear.m;

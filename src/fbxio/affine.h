@@ -29,7 +29,4 @@ Quat RotationOf(const Affine& a);
 // Column lengths of the linear part.
 Vec3 ScaleOf(const Affine& a);
 
-// The unit quaternion of a rotation matrix.
-Quat QuatFromRotationMatrix(const Mat3& r);
-
 }  // namespace KSVodoRoviv::fbx

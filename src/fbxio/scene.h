@@ -103,9 +103,9 @@ class Scene {
   Scene& operator=(Scene&&) noexcept;
   ~Scene();
 
-  // Load and save. Paths are UTF-8; failures return false with a reason.
-  // `opened`, when given, tells a file that could not be read from one whose
-  // content was refused.
+  // Load and save. Paths are UTF-8; failures return false with a reason, and
+  // leave `out` as it was. `opened`, when given, tells a file that could not
+  // be read from one whose content was refused.
   static bool Load(const std::string& utf8Path, Scene& out, std::string& error,
                    const SceneLimits& limits = {}, bool* opened = nullptr);
   static bool FromDocument(Document doc, Scene& out, std::string& error,

@@ -63,6 +63,33 @@ inline Mat3 operator*(const Mat3& a, const Mat3& b) {
   return p;
 }
 
+// The unit quaternion (w >= 0) of a rotation matrix; a matrix too far from
+// any rotation to give one gives the identity.
+inline Quat QuatFromRotationMatrix(const Mat3& rot) {
+  // Shepperd's method: divide by the largest of the four candidate terms.
+  const auto& r = rot.m;
+  const double trace = r[0][0] + r[1][1] + r[2][2];
+  Quat q;
+  if (trace > r[0][0] && trace > r[1][1] && trace > r[2][2]) {
+    const double s = std::sqrt(1.0 + trace) * 2.0;
+    q = {0.25 * s, (r[2][1] - r[1][2]) / s, (r[0][2] - r[2][0]) / s, (r[1][0] - r[0][1]) / s};
+  } else if (r[0][0] >= r[1][1] && r[0][0] >= r[2][2]) {
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[0][0] - r[1][1] - r[2][2])) * 2.0;
+    if (s == 0.0) return kIdentityQuat;
+    q = {(r[2][1] - r[1][2]) / s, 0.25 * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s};
+  } else if (r[1][1] >= r[2][2]) {
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[1][1] - r[0][0] - r[2][2])) * 2.0;
+    if (s == 0.0) return kIdentityQuat;
+    q = {(r[0][2] - r[2][0]) / s, (r[0][1] + r[1][0]) / s, 0.25 * s, (r[1][2] + r[2][1]) / s};
+  } else {
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[2][2] - r[0][0] - r[1][1])) * 2.0;
+    if (s == 0.0) return kIdentityQuat;
+    q = {(r[1][0] - r[0][1]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25 * s};
+  }
+  if (q.w < 0.0) q = q * -1.0;
+  return NormalizedOrIdentity(q);
+}
+
 // v turned by q (not normalised).
 inline Vec3 Rotate(const Quat& q, const Vec3& v) { return QuaternionMatrix(q) * v; }
 

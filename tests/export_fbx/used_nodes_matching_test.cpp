@@ -27,7 +27,7 @@ void ExpectSameTurn(const double xyzw[4], const Quat& want) {
 }
 
 Quat EulerXyzDegrees(const Vec3& degrees) {
-  return fbx::QuatFromRotationMatrix(fbx::EulerDegreesToMatrix(degrees, 0));
+  return QuatFromRotationMatrix(fbx::EulerDegreesToMatrix(degrees, 0));
 }
 
 TEST(UsedNodes, FillFollowsSlotOrderAndMarksTheNodesFound) {

@@ -19,24 +19,19 @@ bool ReadScene(const std::string& utf8Path, fbx::Scene& out, bool& opened, std::
 }  // namespace
 
 bool LoadFbxScene(fbx::Scene& scene, const std::string& utf8Path) {
-  fbx::Scene loaded;
   bool opened = false;
   std::string reason;
-  if (!ReadScene(utf8Path, loaded, opened, reason)) {
+  if (!ReadScene(utf8Path, scene, opened, reason)) {
     if (!opened) platform::PrintLine(reason);
     return false;
   }
-  scene = std::move(loaded);
   return true;
 }
 
 bool LoadFbxSceneWithPassword(fbx::Scene& scene, const std::string& utf8Path) {
-  fbx::Scene loaded;
   bool opened = false;
   std::string reason;
-  if (!ReadScene(utf8Path, loaded, opened, reason)) return false;
-  scene = std::move(loaded);
-  return CheckSceneData(scene, reason);
+  return ReadScene(utf8Path, scene, opened, reason) && CheckSceneData(scene, reason);
 }
 
 fbx::DocumentFormat WriterFormat(int writerIndex) {

@@ -81,7 +81,7 @@ NodeRotationParts RotationPartsOf(const fbx::Object& node) {
   parts.fbxOrder = EffectiveRotationOrder(node);
   if (fbx::IntegerProperty(node, "RotationActive", 0) == 0) return parts;
   const auto fixed = [&node](std::string_view property) {
-    return fbx::QuatFromRotationMatrix(
+    return QuatFromRotationMatrix(
         fbx::EulerDegreesToMatrix(fbx::VectorProperty(node, property), kPrePostOrder));
   };
   parts.pre = fixed("PreRotation");

@@ -264,7 +264,7 @@ fbx::Object* FaceChannelObject(const fbx::Scene& scene,
 
 void ComputeLocalJointQuat(const fbx::Scene& scene, const fbx::Object& node,
                            const fbx::AnimTime& time, double out[4]) {
-  const Quat own = fbx::QuatFromRotationMatrix(fbx::EulerDegreesToMatrix(
+  const Quat own = QuatFromRotationMatrix(fbx::EulerDegreesToMatrix(
       fbx::VectorProperty(node, "Lcl Rotation"), EffectiveRotationOrder(node)));
   const Quat local = fbx::RotationOf(fbx::LocalTransform(scene, node, time));
   StoreXyzw(Multiply(local, Conjugate(own)), out);
