@@ -21,8 +21,8 @@ constexpr int kExponentBias = 1075;  // magnitude = mantissa * 2^(biased exponen
 constexpr int kWideBits = 128;
 // A sign, the 20 digits of a 64-bit count, a point and the decimals fit.
 constexpr int kFastTextBytes = 48;
-// The largest double has 309 digits before the point; decimals beyond these
-// are zeros in every double that has a fraction left.
+// The largest double has 309 digits before the point. Asked for more decimals
+// than kMostDecimals, the general conversion writes that many.
 constexpr int kLongestWholePart = 320;
 constexpr int kMostDecimals = 64;
 
