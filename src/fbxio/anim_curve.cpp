@@ -204,6 +204,8 @@ void EncodeCurve(const CurveData& curve, std::vector<Node>& records) {
   std::vector<float> values;
   std::vector<std::int32_t> flags, refCounts;
   std::vector<float> data;
+  times.reserve(curve.keys.size());
+  values.reserve(curve.keys.size());
   for (const CurveKey& k : curve.keys) {
     times.push_back(k.time);
     values.push_back(k.value);

@@ -222,6 +222,7 @@ PropertySampler::PropertySampler(const Scene& scene, const Object& object,
 }
 
 std::array<double, 3> PropertySampler::At(std::int64_t ticks) {
+  if (kept_) return *kept_;
   std::array<double, 3> value = own_;
   if (!animated_) return value;
   const auto read = [ticks](Channel& c, double below) {
@@ -260,6 +261,7 @@ std::array<double, 3> PropertySampler::At(std::int64_t ticks) {
   for (double& v : value) {
     if (!std::isfinite(v)) v = 0.0;
   }
+  if (constant_) kept_ = value;
   return value;
 }
 

@@ -97,6 +97,7 @@ class PropertySampler {
   BlendKind kind_ = BlendKind::Plain;
   bool animated_ = false;
   bool constant_ = true;
+  std::optional<std::array<double, 3>> kept_;  // the value, once read, when constant
 };
 
 }  // namespace KSVodoRoviv::fbx

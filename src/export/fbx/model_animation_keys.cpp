@@ -1,5 +1,6 @@
 #include "export/fbx/model_animation_keys.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "fbxio/animation.h"
@@ -15,6 +16,7 @@ constexpr std::string_view kRotation = "Lcl Rotation";
 constexpr std::string_view kDeformPercent = "DeformPercent";
 constexpr std::string_view kChannels[3] = {"X", "Y", "Z"};
 constexpr fbx::KeyInterpolation kInterpolation = fbx::KeyInterpolation::Constant;
+const std::uint32_t kKeyFlags = fbx::FlagsOf(kInterpolation);
 
 constexpr int kFirstYear = 1900;  // std::tm counts years from it, months from 0
 
@@ -145,13 +147,13 @@ void ModelKeyWriter::Key(fbx::CurveData* curve, std::int64_t ticks, double value
     curve->keys.reserve(expectedKeys_);
   }
   // Keys come in time order: the next one goes at the end without a search.
-  std::size_t at = curve->keys.size();
-  if (at == 0 || curve->keys.back().time < ticks) {
-    curve->keys.push_back(fbx::CurveKey{.time = ticks});
-  } else {
-    at = fbx::AddKey(*curve, ticks);
+  if (curve->keys.empty() || curve->keys.back().time < ticks) {
+    const float v = static_cast<float>(value);
+    curve->keys.push_back(
+        fbx::CurveKey{.time = ticks, .value = std::isfinite(v) ? v : 0.0f, .flags = kKeyFlags});
+    return;
   }
-  fbx::SetKey(*curve, at, static_cast<float>(value), kInterpolation);
+  fbx::SetKey(*curve, fbx::AddKey(*curve, ticks), static_cast<float>(value), kInterpolation);
 }
 
 void ModelKeyWriter::WriteMotionFrameKeys(double rate, const ModelPose& pose) {
