@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "math/quat.h"
@@ -60,6 +62,18 @@ TEST(CutMotionData, ClampsTheRangeWithOneLinePerChange) {
     }
     EXPECT_EQ(state.PeekProgress(ProgressSlot::Cut), 1.0);
   }
+}
+
+// A host waiting for the cut's slot to reach 1.0 is not left hanging when
+// the new frames cannot be had; the take keeps its frames.
+TEST(CutMotionData, ACutWithoutMemoryStillEndsItsProgress) {
+  MotionDataState state;
+  Take take(2, {.body = true});
+  MotionData md = take.md;
+  md.frameCount = std::numeric_limits<std::int32_t>::max();  // terabytes of frames
+  EXPECT_THROW(CutMotionData(state, &md, 0, md.frameCount - 1), std::bad_alloc);
+  EXPECT_EQ(state.PeekProgress(ProgressSlot::Cut), 1.0);
+  EXPECT_EQ(md.body, take.md.body);
 }
 
 TEST(CutMotionData, EmptyTakeStaysAsItIs) {
