@@ -2,7 +2,6 @@
 // its motion, and the extraction's progress and cancellation.
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "export/fbx/fbx_import_state.h"
@@ -11,7 +10,6 @@
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
-#include "motiondata/motion_data_state.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 

@@ -12,7 +12,6 @@
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
-#include "motiondata/motion_data_state.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 

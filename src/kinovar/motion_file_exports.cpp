@@ -1,7 +1,5 @@
 // Exports of the motion-data files and the streaming writer.
 
-#include <string>
-
 #include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"

@@ -1,13 +1,10 @@
 // Exports of the reconstruction and retargeting pipelines, the contact labelling and the arm
 // adjustment. Each checks its pointers, then hands the work to one worker.
 
-#include <string>
-
 #include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
-#include "platform/console.h"
 #include "reconstruction/arm_adjustment.h"
 #include "reconstruction/pipelines.h"
 #include "reconstruction/support_codes.h"

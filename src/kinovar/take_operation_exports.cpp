@@ -10,7 +10,6 @@
 #include "motiondata/scrambler.h"
 #include "motiondata/take_cut.h"
 #include "motiondata/take_resample.h"
-#include "platform/console.h"
 
 using namespace KSVodoRoviv;
 
