@@ -18,15 +18,17 @@ bool IsNameChar(char c) {
 }
 
 // "Model::Hips" in ASCII is "Hips\0\1Model" in binary.
-std::string AsciiNameToBinary(std::string&& owned) {
-  const std::string_view text = owned;
+std::string AsciiNameToBinary(std::string_view text) {
   const std::size_t sep = text.find("::");
   if (sep == std::string_view::npos || !ascii::IsClassTag(text.substr(0, sep))) {
-    return std::move(owned);
+    return std::string(text);
   }
-  std::string out(text.substr(sep + 2));
+  const std::string_view name = text.substr(sep + 2), classTag = text.substr(0, sep);
+  std::string out;
+  out.reserve(name.size() + kNameClassSeparator.size() + classTag.size());
+  out += name;
   out += kNameClassSeparator;
-  out += text.substr(0, sep);
+  out += classTag;
   return out;
 }
 
@@ -67,16 +69,19 @@ class AsciiReader {
 
  private:
   bool Fail(std::string& error, std::string text) const {
-    error = "line " + std::to_string(line_) + ": " + std::move(text);
+    error = "line " + std::to_string(LineAt(pos_)) + ": " + std::move(text);
     return false;
   }
 
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
 
-  void Advance() {
-    if (text_[pos_] == '\n') ++line_;
-    ++pos_;
+  void Advance() { ++pos_; }
+
+  // Lines are counted only for a message: reading does not track them.
+  std::size_t LineAt(std::size_t pos) const {
+    const std::string_view before = text_.substr(0, std::min(pos, text_.size()));
+    return 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   }
 
   // "; FBX 7.5.0 project file" on the first line.
@@ -104,7 +109,6 @@ class AsciiReader {
       } else if (c == ' ' || c == '\t' || c == '\r') {
         ++pos_;
       } else if (lines && c == '\n') {
-        ++line_;
         ++pos_;
       } else {
         return;
@@ -154,9 +158,9 @@ class AsciiReader {
       }
       afterComma = false;
       if (c == '"') {
-        std::string s;
+        std::string_view s;
         if (!ReadString(s, error)) return false;
-        if (!AddText(node, std::move(s), error)) return false;
+        if (!AddText(node, s, error)) return false;
         if (node.name == "P" && node.values.size() == 2) {
           propertyType.assign(node.values[1].AsText());
         }
@@ -181,7 +185,7 @@ class AsciiReader {
     }
   }
 
-  bool AddText(Node& node, std::string s, std::string& error) {
+  bool AddText(Node& node, std::string_view s, std::string& error) {
     if (ascii::HoldsRawText(node.name)) {
       std::vector<std::uint8_t> bytes;
       if (!node.values.empty() && node.values.back().type() == ValueType::Raw) {
@@ -193,32 +197,34 @@ class AsciiReader {
       node.values.push_back(Value::Raw(std::move(bytes)));
       return true;
     }
-    node.values.push_back(Value::String(AsciiNameToBinary(std::move(s))));
+    node.values.push_back(Value::String(AsciiNameToBinary(s)));
     return true;
   }
 
-  bool ReadString(std::string& out, std::string& error) {
+  // The text between quotes: a view of the file, or of unescaped_ when it
+  // holds escapes, valid until the next string is read.
+  bool ReadString(std::string_view& out, std::string& error) {
     Advance();  // opening quote
     const std::size_t start = pos_;
     const std::size_t close = text_.find('"', start);
     if (close == std::string_view::npos) return Fail(error, "text runs to the end of the file");
     const std::string_view raw = text_.substr(start, close - start);
-    for (const char c : raw) line_ += c == '\n' ? 1 : 0;
     pos_ = close + 1;
     if (raw.find('&') == std::string_view::npos) {
-      out.assign(raw);
+      out = raw;
       return true;
     }
-    out.clear();
-    out.reserve(raw.size());
+    unescaped_.clear();
+    unescaped_.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
       if (raw[i] == '&' && raw.substr(i, 6) == "&quot;") {
-        out += '"';
+        unescaped_ += '"';
         i += 5;
       } else {
-        out += raw[i];
+        unescaped_ += raw[i];
       }
     }
+    out = unescaped_;
     return true;
   }
 
@@ -296,7 +302,8 @@ class AsciiReader {
     if (declared > limits_.maxArrayBytes / 8 || declared > text_.size() / 2 + 1) {
       return Fail(error, "array is too large");
     }
-    std::vector<std::string_view> tokens;
+    std::vector<std::string_view>& tokens = tokens_;
+    tokens.clear();
     tokens.reserve(declared);
     if (Peek() == 'a') {
       Advance();
@@ -360,6 +367,16 @@ class AsciiReader {
                  Make make) {
     std::vector<T> values(tokens.size());
     for (std::size_t i = 0; i < tokens.size(); ++i) {
+      if constexpr (std::is_floating_point_v<T>) {
+        // Most tokens are plain reals; integers read as reals give the same value.
+        double d = 0.0;
+        const char* end = tokens[i].data() + tokens[i].size();
+        const auto real = std::from_chars(tokens[i].data(), end, d);
+        if (real.ec == std::errc() && real.ptr == end) {
+          values[i] = static_cast<T>(d);
+          continue;
+        }
+      }
       NumberToken n;
       if (!ParseNumber(tokens[i], n)) {
         return Fail(error, "bad number \"" + std::string(tokens[i]) + "\"");
@@ -380,7 +397,8 @@ class AsciiReader {
   std::string_view text_;
   const DocumentLimits& limits_;
   std::size_t pos_ = 0;
-  int line_ = 1;
+  std::string unescaped_;
+  std::vector<std::string_view> tokens_;  // of the array being read
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ class BinaryReader {
     out.nodes.clear();
     std::size_t pos = binary::kHeaderSize;
     const std::size_t headerSize = binary::RecordHeaderSize(version_);
+    out.nodes.reserve(CountRecords(pos, bytes_.size()));
     while (pos + headerSize <= bytes_.size()) {
       if (IsNullRecord(pos)) return true;
       if (!ReadRecord(pos, bytes_.size(), 1, out.nodes.emplace_back(), error)) return false;
@@ -74,6 +75,22 @@ class BinaryReader {
     return v;
   }
 
+  // The records of a list from pos on, counted by following their end
+  // offsets so that the list is allocated once. The count stops at damage,
+  // which reading the records then reports.
+  std::size_t CountRecords(std::size_t pos, std::size_t limit) const {
+    const std::size_t headerSize = binary::RecordHeaderSize(version_);
+    std::size_t count = 0;
+    while (limit - pos >= headerSize && !IsNullRecord(pos)) {
+      std::size_t cursor = pos;
+      const std::uint64_t next = LoadOffset(cursor);
+      if (next <= pos || next > limit) break;
+      pos = static_cast<std::size_t>(next);
+      ++count;
+    }
+    return count;
+  }
+
   // One record starting at pos and ending no later than limit.
   bool ReadRecord(std::size_t& pos, std::size_t limit, int depth, Node& node, std::string& error) {
     if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
@@ -105,6 +122,7 @@ class BinaryReader {
       }
     }
     if (cursor != valuesEnd) return Fail(error, "record \"" + node.name + "\" has stray bytes");
+    node.children.reserve(CountRecords(cursor, end));
     while (cursor < end) {
       if (end - cursor >= headerSize && IsNullRecord(cursor)) {
         cursor += headerSize;

@@ -510,6 +510,29 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
   EXPECT_NE(written.find("\"aGVsbG8=\""), std::string::npos);
 }
 
+// A damaged ASCII file names the line of the fault, past strings that span
+// lines and past comments.
+TEST(FbxDocument, AsciiFaultsNameTheirLine) {
+  const std::string head = "; FBX 7.4.0 project file\n; a comment\nA: \"two\nlines\"\n";
+  const struct {
+    std::string tail;
+    std::string line;
+  } cases[] = {
+      {"B: 1x2\n", "line 5:"},
+      {"B: {\n  C: 1\n}\n}\n", "line 8:"},
+      {"B: *3 {\n  a: 1,2\n}\n", "line 7:"},
+      {"B: \"open\n\n", "line 5:"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = head + c.tail;
+    Document doc;
+    std::string error;
+    EXPECT_FALSE(ReadDocument({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                              doc, error));
+    EXPECT_EQ(error.rfind(c.line, 0), 0u) << c.tail << " gave: " << error;
+  }
+}
+
 TEST(FbxDocument, FailedSaveKeepsTheOldFile) {
   const std::string path = testing::TempPath("keep.fbx");
   {
