@@ -90,6 +90,27 @@ TEST_F(LiveApi, SkeletonRepliesCarryTheTposeInInternalAxes) {
   EXPECT_FALSE(Udp_SendAcceptConnect("not an address", client.Port(), kIndex));
 }
 
+TEST_F(LiveApi, InitialPlusKeepsAnInstancesTposeAndGivesANewOneZeros) {
+  const auto skeleton = [&](uint16_t at) {
+    doc_client::LoopbackSocket client;
+    EXPECT_TRUE(client.SendTo(at, doc_client::MakeSkeletonRequest(6)));
+    const auto packet = Next(client, 0xA0);
+    return packet ? doc_client::DecodeSkeletonReply(*packet) : std::nullopt;
+  };
+  ASSERT_TRUE(InitialPlus(1, kIndex));
+  auto kept = skeleton(port);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->nodesMillimetres[10][0], -625);
+
+  constexpr int32_t kNewIndex = kIndex + 1;
+  ASSERT_TRUE(InitialPlus(2, kNewIndex));
+  const uint16_t newPort = OpenOnFreePort(kNewIndex);
+  ASSERT_NE(newPort, 0);
+  auto zeros = skeleton(newPort);
+  ASSERT_TRUE(zeros);
+  for (const auto& node : zeros->nodesMillimetres) EXPECT_EQ(node, (std::array<int16_t, 3>{}));
+}
+
 TEST_F(LiveApi, ModeZeroFollowsTheLatestConnectsLayout) {
   doc_client::LoopbackSocket first;
   doc_client::LoopbackSocket second;
