@@ -193,12 +193,14 @@ TEST_F(ChinesePaths, ExportsWriteEveryFormatUnderTheGivenNames) {
                 kRootTolerance);
   }
   DeleteMD(&extracted);
+  // The skeleton file serves as a model too: its nodes are named for their slots.
+  EXPECT_TRUE(ExportFBXWithBS(In("走路.fbx").c_str(), &walk.md(), In("角色").c_str()));
 
   std::ofstream(At("设置.json"), std::ios::binary) << R"({"FaceBlendShapeNodesName": ["Body"]})";
   EXPECT_TRUE(LoadWriteMotionSettingsJsonWithBS(In("设置").c_str()));
 
-  EXPECT_EQ(NamesIn(folder_),
-            (std::set<std::string>{"走路.csv", "标题.csv", "走路.bvh", "走路.fbx", "设置.json"}));
+  EXPECT_EQ(NamesIn(folder_), (std::set<std::string>{"走路.csv", "标题.csv", "走路.bvh", "走路.fbx",
+                                                     "角色.fbx", "设置.json"}));
 }
 
 }  // namespace
