@@ -63,8 +63,8 @@ inline Mat3 operator*(const Mat3& a, const Mat3& b) {
   return p;
 }
 
-// The unit quaternion (w >= 0) of a rotation matrix; a matrix too far from
-// any rotation to give one gives the identity.
+// The unit quaternion (w >= 0) of a rotation matrix. A matrix holding a NaN
+// gives the identity.
 inline Quat QuatFromRotationMatrix(const Mat3& rot) {
   // Shepperd's method: divide by the largest of the four candidate terms.
   const auto& r = rot.m;
@@ -73,18 +73,17 @@ inline Quat QuatFromRotationMatrix(const Mat3& rot) {
   if (trace > r[0][0] && trace > r[1][1] && trace > r[2][2]) {
     const double s = std::sqrt(1.0 + trace) * 2.0;
     q = {0.25 * s, (r[2][1] - r[1][2]) / s, (r[0][2] - r[2][0]) / s, (r[1][0] - r[0][1]) / s};
-  } else if (r[0][0] >= r[1][1] && r[0][0] >= r[2][2]) {
-    const double s = std::sqrt(std::max(0.0, 1.0 + r[0][0] - r[1][1] - r[2][2])) * 2.0;
-    if (s == 0.0) return kIdentityQuat;
-    q = {(r[2][1] - r[1][2]) / s, 0.25 * s, (r[0][1] + r[1][0]) / s, (r[0][2] + r[2][0]) / s};
-  } else if (r[1][1] >= r[2][2]) {
-    const double s = std::sqrt(std::max(0.0, 1.0 + r[1][1] - r[0][0] - r[2][2])) * 2.0;
-    if (s == 0.0) return kIdentityQuat;
-    q = {(r[0][2] - r[2][0]) / s, (r[0][1] + r[1][0]) / s, 0.25 * s, (r[1][2] + r[2][1]) / s};
   } else {
-    const double s = std::sqrt(std::max(0.0, 1.0 + r[2][2] - r[0][0] - r[1][1])) * 2.0;
+    // The axis i of the largest diagonal entry, then j and k in cyclic order.
+    const int i = r[0][0] >= r[1][1] && r[0][0] >= r[2][2] ? 0 : (r[1][1] >= r[2][2] ? 1 : 2);
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    const double s = std::sqrt(std::max(0.0, 1.0 + r[i][i] - r[j][j] - r[k][k])) * 2.0;
     if (s == 0.0) return kIdentityQuat;
-    q = {(r[1][0] - r[0][1]) / s, (r[0][2] + r[2][0]) / s, (r[1][2] + r[2][1]) / s, 0.25 * s};
+    double v[3];
+    v[i] = 0.25 * s;
+    v[j] = (r[j][i] + r[i][j]) / s;
+    v[k] = (r[k][i] + r[i][k]) / s;
+    q = {(r[k][j] - r[j][k]) / s, v[0], v[1], v[2]};
   }
   if (q.w < 0.0) q = q * -1.0;
   return NormalizedOrIdentity(q);
