@@ -40,19 +40,21 @@ std::vector<float> Ramp(float from, float step, int count = kLastFrame - kFirstF
   return v;
 }
 
-// Animation from frame 10 to 40 on the Hips, the spine, an arm, a leg and a
-// finger; frame 10 is already away from the unanimated pose.
-void Animate(RigScene& rig) {
+// Animation from frame 10 to `lastFrame` on the Hips, the spine, an arm, a
+// leg and a finger; frame 10 is already away from the unanimated pose.
+void Animate(RigScene& rig, int lastFrame = kLastFrame) {
+  const int count = lastFrame - kFirstFrame + 1;
+  const auto ramp = [count](float from, float step) { return Ramp(from, step, count); };
   fbx::Scene& s = rig.scene;
   fbx::Object& layer = *rig.layer;
   const double unit = fbx::VectorProperty(*rig.hips, "Lcl Translation").y / 100.0;
   KeyChannel(s, layer, *rig.hips, "Lcl Translation", "X", kFirstFrame,
-             Ramp(5.0f * unit, 1.0f * unit));
+             ramp(5.0f * unit, 1.0f * unit));
   KeyChannel(s, layer, *rig.hips, "Lcl Translation", "Y", kFirstFrame,
-             Ramp(98.0f * unit, 0.2f * unit));
+             ramp(98.0f * unit, 0.2f * unit));
   KeyChannel(s, layer, *rig.hips, "Lcl Translation", "Z", kFirstFrame,
-             Ramp(-3.0f * unit, 2.0f * unit));
-  KeyChannel(s, layer, *rig.hips, "Lcl Rotation", "Y", kFirstFrame, Ramp(20.0f, 4.0f));
+             ramp(-3.0f * unit, 2.0f * unit));
+  KeyChannel(s, layer, *rig.hips, "Lcl Rotation", "Y", kFirstFrame, ramp(20.0f, 4.0f));
   const struct {
     const char* node;
     const char* channel;
@@ -63,7 +65,7 @@ void Animate(RigScene& rig) {
                {"RightHandIndex1", "Z", 10.0f, 2.0f}, {"LeftHandThumb2", "Y", 5.0f, 1.0f}};
   for (const auto& t : turns) {
     KeyChannel(s, layer, *NodeNamed(s, t.node), "Lcl Rotation", t.channel, kFirstFrame,
-               Ramp(t.from, t.step));
+               ramp(t.from, t.step));
   }
 }
 
@@ -80,6 +82,7 @@ struct RigVariant {
   bool zUp;            // the file stands z up, facing -y
   bool ownOrders;      // nodes with their own rotation orders and pre- and post-rotations
   fbx::DocumentFormat format = fbx::DocumentFormat::Binary;
+  int lastFrame = kLastFrame;  // long spans are read in blocks at once
 };
 
 class ExtractedRig : public ::testing::TestWithParam<RigVariant> {};
@@ -100,7 +103,7 @@ TEST_P(ExtractedRig, ForwardKinematicsReproducesTheFilesJoints) {
     SetOwnRotationOrder(*NodeNamed(rig.scene, "RightArm"), 6, {0.0, 0.0, -30.0}, {});
     SetOwnRotationOrder(*NodeNamed(rig.scene, "LeftForeArm"), 2, {}, {5.0, 0.0, 0.0});
   }
-  Animate(rig);
+  Animate(rig, v.lastFrame);
   if (v.zUp) fbx::ConvertAxes(rig.scene, fbx::kZUpRightHanded);
   testing::TempFolder folder;
   const std::string path = Save(rig.scene, folder, "rig.fbx", v.format);
@@ -112,7 +115,7 @@ TEST_P(ExtractedRig, ForwardKinematicsReproducesTheFilesJoints) {
   Records records(1);
   ASSERT_EQ(ExtractFbxMotion(state, records.takes().data()), kImportDone);
   const MotionData& md = records[0];
-  EXPECT_EQ(md.frameCount, kLastFrame - kFirstFrame + 1);
+  EXPECT_EQ(md.frameCount, v.lastFrame - kFirstFrame + 1);
   EXPECT_EQ(md.frequency, 30.0);
   ASSERT_NE(md.body, nullptr);
   // Frame 0 holds frame 10, which is not the unanimated pose.
@@ -135,14 +138,15 @@ TEST_P(ExtractedRig, ForwardKinematicsReproducesTheFilesJoints) {
   EXPECT_EQ(state.referencePositions[Index(Joint::Head)][2], md.bodyRefPos[Index(Joint::Head)][2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, ExtractedRig,
-                         ::testing::Values(RigVariant{"plain", 1.0, false, false},
-                                           RigVariant{"scaledParent", 0.01, false, false},
-                                           RigVariant{"zUp", 1.0, true, false},
-                                           RigVariant{"ownOrders", 1.0, false, true},
-                                           RigVariant{"ascii", 1.0, false, true,
-                                                      fbx::DocumentFormat::Ascii}),
-                         VariantName);
+INSTANTIATE_TEST_SUITE_P(
+    Variants, ExtractedRig,
+    ::testing::Values(RigVariant{"plain", 1.0, false, false},
+                      RigVariant{"scaledParent", 0.01, false, false},
+                      RigVariant{"zUp", 1.0, true, false},
+                      RigVariant{"ownOrders", 1.0, false, true},
+                      RigVariant{"ascii", 1.0, false, true, fbx::DocumentFormat::Ascii},
+                      RigVariant{"longTake", 1.0, false, true, fbx::DocumentFormat::Binary, 1100}),
+    VariantName);
 
 // Two characters in one file: one record each, in the order of the listing.
 TEST(MotionExtraction, TwoCharactersGiveTwoRecords) {
