@@ -1,6 +1,9 @@
 // Loads the library by path, leaves it serving a client and recording, and then
 // either unloads it ("unload") or leaves the process at once ("exit"); "verify"
 // checks the recording left behind. Neither may hang or crash, nor lose frames.
+// A Windows process that ends has stopped the recording thread before the
+// library hears of it, so there the take counts once the thread has handed it
+// to the system; on Linux the library itself drains the queue as it unloads.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -52,14 +55,22 @@ int Fail(const char* what) {
   return 1;
 }
 
-int Verify(const std::string& take) {
-  // The recording thread hands each batch to the system; give it a moment.
-  const auto expected = static_cast<std::uintmax_t>(11892 + 1036 * kFrames);
-  for (int i = 0;
-       i < 200 && (!std::filesystem::exists(take) || std::filesystem::file_size(take) < expected);
-       ++i) {
+// Waits up to two seconds for the recording thread to hand every frame to the system.
+void WaitForWholeTake(const std::string& take) {
+  constexpr std::uintmax_t kHeaderBytes = 11892, kFrameBytes = 1036;
+  const std::uintmax_t expected = kHeaderBytes + kFrameBytes * kFrames;
+  const auto size = [&] {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(take, error);
+    return error ? 0 : bytes;
+  };
+  for (int i = 0; i < 200 && size() < expected; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+int Verify(const std::string& take) {
+  WaitForWholeTake(take);
   const auto file = doc_client::ReadKraw(take);
   if (!file || file->trailingBytes || file->frames.size() != kFrames)
     return Fail("the recording lost frames");
@@ -108,6 +119,9 @@ int main(int argc, char** argv) {
   if (client.Receive(2000).empty()) return Fail("the client got no frame");
 
   if (mode == "exit") {
+#if defined(_WIN32)
+    WaitForWholeTake(take);
+#endif
     std::printf("unload_with_threads: leaving with the library serving and recording\n");
     std::fflush(stdout);
     return 0;
