@@ -28,12 +28,12 @@ std::atomic<unsigned> gTemporaryCounter{0};
 
 // Puts the finished file in place of the target. Some systems refuse to
 // rename over an existing file; there the old file is moved aside first and
-// put back when the new one cannot take its place.
+// put back when the new one cannot take its place. Only a file is replaced.
 bool ReplaceWith(const std::filesystem::path& finished, const std::filesystem::path& target) {
   std::error_code ec;
   std::filesystem::rename(finished, target, ec);
   if (!ec) return true;
-  if (!std::filesystem::exists(target, ec)) return false;
+  if (!std::filesystem::is_regular_file(target, ec)) return false;
   std::filesystem::path aside = target;
   aside += ".old" + std::to_string(gTemporaryCounter.fetch_add(1));
   std::filesystem::rename(target, aside, ec);
@@ -148,6 +148,12 @@ bool SaveDocumentFile(const Document& doc, const std::string& utf8Path, Document
       size = asciiText.size();
     }
     const std::filesystem::path target = PathOf(utf8Path);
+    std::error_code status;
+    if (std::filesystem::exists(target, status) &&
+        !std::filesystem::is_regular_file(target, status)) {
+      error = "\"" + utf8Path + "\" exists and is not a file";
+      return false;
+    }
     std::filesystem::path temporary = target;
     temporary += ".part" + std::to_string(gTemporaryCounter.fetch_add(1));
     {

@@ -553,6 +553,15 @@ TEST(FbxDocument, FailedSaveKeepsTheOldFile) {
   EXPECT_EQ(content, "old");
   EXPECT_FALSE(SaveDocumentFile(doc, "/nonexistent-folder/x.fbx", DocumentFormat::Ascii, error));
   bad.name = "Ok";
+  // A folder in the file's place stays, empty or not, with what it holds.
+  const std::string folder = testing::TempPath("keep_folder.fbx");
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(SaveDocumentFile(doc, folder, DocumentFormat::Binary, error));
+  EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+  std::ofstream(folder + "/inside.txt") << "kept";
+  EXPECT_FALSE(SaveDocumentFile(doc, folder, DocumentFormat::Ascii, error));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/inside.txt"));
+  std::filesystem::remove_all(folder);
   ASSERT_TRUE(SaveDocumentFile(doc, path, DocumentFormat::Binary, error)) << error;
   Document back;
   ASSERT_TRUE(LoadDocumentFile(path, back, error)) << error;
