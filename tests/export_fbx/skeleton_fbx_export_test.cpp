@@ -194,6 +194,26 @@ TEST(SkeletonFbxExport, KeysLieAtTheFramesOfTheTakesRate) {
   }
 }
 
+// At a rate so high that frames share a tick, a tick holds one key, the last
+// frame's, and key times increase.
+TEST(SkeletonFbxExport, FramesThatShareATickGiveOneKey) {
+  WalkOptions options;
+  options.frames = 6;
+  options.frequency = 4.0e11;  // about 0.12 ticks a frame
+  const WalkTake walk(options);
+  TempFolder folder;
+  SkeletonFbxExportState state;
+  const std::string path = folder.File("fast.fbx");
+  ASSERT_EQ(Export(path, {&walk.md(), 1}, 0, state), kSkeletonFbxFinished);
+  const FbxReadBack file = ReadBack(path);
+  const fbx::Object& hips = *file.FindJoint(*file.ReferenceRoots()[0], "Hips");
+  const auto keys = Keys(file.scene(), hips, "Lcl Rotation", "Z", 1.0);
+  ASSERT_FALSE(keys.empty());
+  EXPECT_LT(keys.size(), state.frames.size());
+  for (std::size_t k = 1; k < keys.size(); ++k) EXPECT_LT(keys[k - 1].first, keys[k].first);
+  EXPECT_EQ(keys.back().second, state.frames.back().body[0][0]);
+}
+
 TEST(SkeletonFbxExport, SeveralPersonsShareTheSceneRateAndKeepTheirOwnKeys) {
   WalkOptions a;
   a.frames = 5;

@@ -63,9 +63,18 @@ class PersonKeyer {
     keys.keys.reserve(keys.keys.size() + state_.frames.size());
     for (std::size_t k = 0; k < state_.frames.size(); ++k) {
       const SkeletonFrameRecord& record = state_.frames[k];
-      fbx::SetKey(keys, fbx::AddKey(keys, times_[k]), valueOf(record),
+      fbx::SetKey(keys, KeyAt(keys, times_[k]), valueOf(record),
                   InterpolationOf(record.interpolation));
     }
+  }
+
+  // The index of the key at `ticks`. Keys come in time order, so a new
+  // curve grows at its end without a search; a time that is not past the
+  // last key (rates so high that frames share a tick) goes the general way.
+  static std::size_t KeyAt(fbx::CurveData& keys, std::int64_t ticks) {
+    if (!keys.keys.empty() && keys.keys.back().time >= ticks) return fbx::AddKey(keys, ticks);
+    keys.keys.push_back(fbx::CurveKey{.time = ticks});
+    return keys.keys.size() - 1;
   }
 
   void Step() {
