@@ -259,10 +259,10 @@ KINOVAR_API void ReshapeMDMulti(MotionData* persons, uint32_t count, double freq
    numbers a and b of an 8-bit counter. *dst gets one frame for every number from a to b (a b
    below a is reached past 255: a = 250, b = 5 gives 12 frames; equal numbers give the two keys),
    keys copied whole, the frames between blended (rotations slerped, values linear, codes from
-   the nearer key, stored-only fields and timestamps 0), and frameCount. Its fixed part and its
-   pointers for parts src lacks stay. dst's old arrays are not released: pass a record without
-   any. An a more than 255 above b, or a part of src with fewer than two frames, leaves dst as it
-   was, with one line. */
+   the nearer key, stored-only fields and timestamps 0), and frameCount. Its fixed part stays;
+   its old frame arrays are released, and a part src lacks is absent afterwards. dst may be the
+   record src was copied from. An a more than 255 above b, or a part of src with fewer than two
+   frames, leaves dst as it was, with one line. */
 KINOVAR_API void InterpolationFrameData(MotionData src, MotionData* dst, uint32_t a, uint32_t b);
 /* Makes the take loop: the last frame takes the first frame's local joint rotations (body and
    hands) and root position, ramped in over the last rotationFrames and translationFrames frames

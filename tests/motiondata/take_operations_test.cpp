@@ -320,6 +320,25 @@ TEST(InterpolateFrames, InteriorFramesBlendTheKeys) {
   FreeMotionData(&dst);
 }
 
+// A destination that held a take, even the keys' own record, ends with the
+// interpolated parts only, each as long as its frame count.
+TEST(InterpolateFrames, ReplacesWhatTheDestinationHeld) {
+  Take keys(2, {.body = true});
+  Take held(3, kAllParts);
+  InterpolateFrames(keys.md, &held.md, 0, 9, "InterpolationFrameData");
+  EXPECT_EQ(held.md.frameCount, 10);
+  ASSERT_NE(held.md.body, nullptr);
+  EXPECT_EQ(held.md.rightHand, nullptr);
+  EXPECT_EQ(held.md.face, nullptr);
+  EXPECT_EQ(held.md.body[9].jointPos[0][0], keys.md.body[1].jointPos[0][0]);
+
+  MotionData& self = held.md;
+  const double halfway = 0.5 * (FrameOf(self.body[0]) + FrameOf(self.body[1]));
+  InterpolateFrames(self, &self, 0, 2, "InterpolationFrameData");
+  ASSERT_EQ(self.frameCount, 3);
+  EXPECT_NEAR(FrameOf(self.body[1]), halfway, 1e-9);
+}
+
 TEST(InterpolateFrames, RefusesWithoutTwoKeysOrTwoFrames) {
   Take one(1, {.body = true});
   Take keys(2, {.body = true});
