@@ -395,11 +395,11 @@ KINOVAR_API void GetExportProgressBVH(ExportProgress* out);
    constant key per frame after a rest key at time 0, all in one stack. Keys lie at a person's
    own frequency, except that one within 1% of 60 Hz, or not a positive number, is keyed at 60
    frames a second. An absent hand keeps its rest pose on the wrist; a person without a body
-   stays in the rest pose. A cancel is seen before each person: one that comes during the last
-   person does not stop the export. Returns 0 written, 2 busy or cancelled, 11 no FBX context
-   could be made, 13 the skeleton could not be built, 15 the file could not be written (its
-   reason printed on one line). ExportFBX writes one person and reports only through its
-   progress. */
+   keeps the body in the rest pose while its hands move. A cancel is seen before each person: one
+   that comes during the last person does not stop the export. Returns 0 written, 2 busy or
+   cancelled, 11 no FBX context could be made, 13 the skeleton could not be built, 15 the file could
+   not be written (its reason printed on one line). ExportFBX writes one person and reports only
+   through its progress. */
 KINOVAR_API int ExportFBXSkeleton(const char* path, MotionData* persons, int* count,
                                   int writerFormat);
 KINOVAR_API void ExportFBX(const char* path, MotionData* md, int writerFormat);
