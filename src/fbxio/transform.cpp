@@ -132,7 +132,7 @@ Vec3 MatrixToEulerDegrees(const Mat3& rotation, int fbxOrder) {
 NodeShape ShapeOf(const Object& node) {
   NodeShape shape;
   // A node whose rotation is not active turns in X, Y, Z order without its
-  // pre- and post-rotation, as the vendor's own evaluation does.
+  // pre- and post-rotation.
   shape.prePost = IntegerProperty(node, "RotationActive", 0) != 0;
   if (shape.prePost) {
     shape.rotationOrder = static_cast<int>(IntegerProperty(node, "RotationOrder", 0));
