@@ -82,7 +82,7 @@ struct RigVariant {
   bool zUp;            // the file stands z up, facing -y
   bool ownOrders;      // nodes with their own rotation orders and pre- and post-rotations
   fbx::DocumentFormat format = fbx::DocumentFormat::Binary;
-  int lastFrame = kLastFrame;  // long spans are read in blocks at once
+  int lastFrame = kLastFrame;
 };
 
 class ExtractedRig : public ::testing::TestWithParam<RigVariant> {};

@@ -1,12 +1,10 @@
 #include "export/fbx/motion_extraction.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <new>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -130,9 +128,8 @@ class ExtractionProgress {
         total_(static_cast<double>(models) * static_cast<double>(frames + 1)),
         from_(from) {}
 
-  void Step(std::int64_t steps = 1) {
-    if (steps == 0) return;
-    steps_ += static_cast<double>(steps);
+  void Step() {
+    ++steps_;
     const double fraction = from_ + (kFractionCap - from_) * (steps_ / total_);
     run_.PublishFraction(std::min(kFractionCap, static_cast<float>(fraction)));
   }
@@ -199,21 +196,9 @@ ModelReading PrepareReading(const FbxImportState& state) {
   return reading;
 }
 
-// What one thread reads a block of frames with: a sampler and face cursors
-// of its own. They are made on the calling thread, as making them looks
-// things up in the scene; reading frames then touches nothing shared but the
-// run flag and the block's own frames.
-struct FrameReader {
-  fbx::TransformSampler sampler;
-  std::vector<ModelReading::FaceCurve> faceCurves;
-  std::int64_t first = 0;  // the block's frames: first .. end - 1
-  std::int64_t end = 0;
-};
-
 // The frame at `ticks` into record.body[k] and the hands' and face's frame k.
-void StoreFrame(const ModelReading& reading, FrameReader& reader, const SystemAxes& axes,
+void StoreFrame(ModelReading& reading, fbx::TransformSampler& sampler, const SystemAxes& axes,
                 std::int64_t ticks, MotionData& record, std::ptrdiff_t k) {
-  fbx::TransformSampler& sampler = reader.sampler;
   sampler.Evaluate(ticks);
   const auto turn = [&](int slot) {
     const int n = reading.nodeOfSlot[slot];
@@ -236,78 +221,15 @@ void StoreFrame(const ModelReading& reading, FrameReader& reader, const SystemAx
     }
   }
   FaceFrame& face = record.face[k];
-  for (ModelReading::FaceCurve& f : reader.faceCurves) {
+  for (ModelReading::FaceCurve& f : reading.faceCurves) {
     // Curves hold single-precision values; the weight is the curve's value as it stands.
     const float value = static_cast<float>(f.curve.At(ticks));
     face.weights[f.channel] = std::isfinite(value) ? static_cast<double>(value) : 0.0;
   }
 }
 
-// Frames are independent of each other: a long span is cut into blocks that
-// threads read at once. Short spans are not worth a thread.
-constexpr std::int64_t kFramesPerBlock = 256;
-constexpr unsigned kMaxBlocks = 8;
-
-std::int64_t BlockCount(std::int64_t frames) {
-  const std::int64_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxBlocks);
-  return std::clamp<std::int64_t>(frames / kFramesPerBlock, 1, cores);
-}
-
-// Reads every frame of the span into `take` and reports them to `progress`.
-// False when the run was cancelled before all were read: the frames read
-// stay, the others are left zero.
-bool ReadFrames(const FbxImportState& state, const ModelReading& reading, const SystemAxes& axes,
-                const StackTiming& timing, std::int64_t frames, ExtractionProgress& progress,
-                MotionData& take) {
-  const std::int64_t blocks = BlockCount(frames);
-  std::vector<FrameReader> readers;
-  readers.reserve(static_cast<std::size_t>(blocks));
-  for (std::int64_t b = 0; b < blocks; ++b) {
-    readers.push_back({fbx::TransformSampler(*state.scene, reading.nodes, state.currentStack),
-                       reading.faceCurves, frames * b / blocks, frames * (b + 1) / blocks});
-  }
-  std::atomic<std::int64_t> read{0};
-  // The same reading for every frame of a block, on whichever thread.
-  const auto readBlock = [&](FrameReader& reader, const auto& afterFrame) {
-    for (std::int64_t k = reader.first; k < reader.end && state.run.Running(); ++k) {
-      const double frame = static_cast<double>(timing.start + k);
-      StoreFrame(reading, reader, axes, fbx::FrameToTicks(frame, timing.framesPerSecond), take,
-                 static_cast<std::ptrdiff_t>(k));
-      read.fetch_add(1, std::memory_order_relaxed);
-      afterFrame();
-    }
-  };
-  std::int64_t reported = 0;
-  const auto report = [&] {
-    const std::int64_t now = read.load(std::memory_order_relaxed);
-    progress.Step(now - reported);
-    reported = now;
-  };
-  {
-    // Blocks 1 and on get a thread each as far as threads can be had; the
-    // rest, and block 0, are read here, which also reports the progress.
-    std::vector<std::jthread> threads;
-    threads.reserve(readers.size());
-    std::size_t ownFrom = readers.size();
-    try {
-      for (std::size_t b = 1; b < readers.size(); ++b) {
-        threads.emplace_back([&readBlock, &reader = readers[b]] { readBlock(reader, [] {}); });
-      }
-    } catch (const std::system_error&) {  // no thread to be had
-      ownFrom = threads.size() + 1;
-    } catch (const std::bad_alloc&) {  // nor the memory to start one
-      ownFrom = threads.size() + 1;
-    }
-    readBlock(readers.front(), report);
-    for (std::size_t b = ownFrom; b < readers.size(); ++b) readBlock(readers[b], report);
-  }  // the threads are joined
-  report();
-  return read.load() == frames;
-}
-
 // One model into one record; kImportCancelled when the run flag is found
-// clear before a frame (the record keeps the frames read so far, the others
-// zero).
+// clear before a frame (the record keeps the frames done so far).
 int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& timing,
                  std::int64_t frames, ExtractionProgress& progress, MotionData& record) {
   GetUsedNodes(state.nodes, *state.scene, model, fbx::AnimTime::Unanimated());
@@ -324,12 +246,22 @@ int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& t
     record = take;  // arrays the record held before stay the caller's
   };
 
-  const ModelReading reading = PrepareReading(state);
+  ModelReading reading = PrepareReading(state);
+  fbx::TransformSampler sampler(*state.scene, reading.nodes, state.currentStack);
   const SystemAxes axes(ReaderAxisCodes(state.nodes));
   progress.Step();
-  const bool complete = ReadFrames(state, reading, axes, timing, frames, progress, take);
+  for (std::int64_t k = 0; k < frames; ++k) {
+    if (!state.run.Running()) {
+      handOver();
+      return kImportCancelled;
+    }
+    const double frame = static_cast<double>(timing.start + k);
+    StoreFrame(reading, sampler, axes, fbx::FrameToTicks(frame, timing.framesPerSecond), take,
+               static_cast<std::ptrdiff_t>(k));
+    progress.Step();
+  }
   handOver();
-  return complete ? kImportDone : kImportCancelled;
+  return kImportDone;
 }
 
 // Turns the loaded scene z up and into metres. A conversion cut short by a
