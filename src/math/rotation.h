@@ -109,8 +109,8 @@ inline Quat EulerToQuat(const Vec3& angles, EulerOrder order) {
   const double hx = angles.x * 0.5, hy = angles.y * 0.5, hz = angles.z * 0.5;
   const double cx = std::cos(hx), sx = std::sin(hx), cy = std::cos(hy), sy = std::sin(hy),
                cz = std::cos(hz), sz = std::sin(hz);
-  const Quat qx = AxisRotationX(angles.x), qy = AxisRotationY(angles.y),
-             qz = AxisRotationZ(angles.z);
+  // The three axis rotations, from the same half-angle cosines and sines.
+  const Quat qx{cx, sx, 0.0, 0.0}, qy{cy, 0.0, sy, 0.0}, qz{cz, 0.0, 0.0, sz};
   switch (order) {
     case EulerOrder::ZYX:
       return {cx * cy * cz + sx * sy * sz, sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz,
