@@ -1,5 +1,6 @@
 #include "fbxio/transform.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,9 @@ Mat3 ScaledColumns(const Mat3& m, const Vec3& s) {
 
 LocalParts EvaluateLocal(const NodeShape& shape, const Vec3& t, const Vec3& r, const Vec3& s) {
   Mat3 rotation = EulerDegreesToMatrix(r, shape.rotationOrder);
-  if (shape.prePost) rotation = shape.pre * rotation * Transposed(shape.post);
+  // Pre * R * Post^-1, without the factors that are the identity.
+  if (shape.prePost && !shape.noPre) rotation = shape.pre * rotation;
+  if (shape.prePost && !shape.noPost) rotation = rotation * Transposed(shape.post);
   LocalParts parts;
   parts.rotation = rotation;
   parts.scaling = s;
@@ -138,6 +141,12 @@ NodeShape ShapeOf(const Object& node) {
     shape.rotationOrder = static_cast<int>(IntegerProperty(node, "RotationOrder", 0));
     shape.pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kPrePostOrder);
     shape.post = EulerDegreesToMatrix(VectorProperty(node, "PostRotation"), kPrePostOrder);
+    const Mat3 identity = Affine{}.linear;
+    const auto same = [](const Mat3& a, const Mat3& b) {
+      return std::equal(&a.m[0][0], &a.m[0][0] + 9, &b.m[0][0]);
+    };
+    shape.noPre = same(shape.pre, identity);
+    shape.noPost = same(shape.post, identity);
   }
   shape.rotationOffset = VectorProperty(node, "RotationOffset");
   shape.rotationPivot = VectorProperty(node, "RotationPivot");
@@ -171,8 +180,8 @@ struct TransformSampler::Entry {
   std::ptrdiff_t parent = -1;   // entry of the parent node, -1 at the top of the tree
   bool constantLocal = false;   // no animation reaches the local transform
   bool constantGlobal = false;  // nor that of any ancestor
-  bool hasChildren = false;
-  bool wanted = false;  // one of the sampler's nodes
+  bool childrenTurn = false;    // a child inherits the rotation alone (RrSs)
+  bool wanted = false;          // one of the sampler's nodes
   LocalParts local;
   Affine global;
   Quat rotation;        // of the global transform, for the caller and the children
@@ -201,7 +210,9 @@ TransformSampler::TransformSampler(const Scene& scene, std::span<const Object* c
       e.parent = p != known.end() ? p->second : -1;
       e.constantLocal = e.properties.constant();
       e.constantGlobal = e.constantLocal && (e.parent < 0 || entries_[e.parent].constantGlobal);
-      if (e.parent >= 0) entries_[e.parent].hasChildren = true;
+      const bool inheritsRotation =
+          e.shape.inherit != InheritType::RSrs && e.shape.inherit != InheritType::Rrs;
+      if (e.parent >= 0 && inheritsRotation) entries_[e.parent].childrenTurn = true;
       known.emplace(*it, static_cast<std::ptrdiff_t>(entries_.size()) - 1);
     }
     const auto found = known.find(node);
@@ -230,8 +241,8 @@ void TransformSampler::Evaluate(std::int64_t ticks) {
       e.global = ComposeWithParent(e.shape.inherit, e.local, parent.local.scaling, parent.global,
                                    parent.rotationMatrix);
     }
-    if (e.wanted || e.hasChildren) e.rotation = RotationOf(e.global);
-    if (e.hasChildren) e.rotationMatrix = QuaternionMatrix(e.rotation);
+    if (e.wanted || e.childrenTurn) e.rotation = RotationOf(e.global);
+    if (e.childrenTurn) e.rotationMatrix = QuaternionMatrix(e.rotation);
   }
   evaluated_ = true;
 }

@@ -43,6 +43,8 @@ struct NodeShape {
   bool prePost = false;  // whether pre- and post-rotation apply (the rotation is active)
   Mat3 pre = Affine{}.linear;
   Mat3 post = Affine{}.linear;
+  bool noPre = true;   // pre is the identity
+  bool noPost = true;  // post is the identity
   Vec3 rotationOffset, rotationPivot, scalingOffset, scalingPivot;
   InheritType inherit = InheritType::RrSs;
 };
