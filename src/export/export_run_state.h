@@ -70,6 +70,9 @@ class ExportRunState {
   void Release();
 
   bool ReportFlag() const;
+  // Whether an operation of the kind holds its claim (it may be winding down
+  // after a cancel, with the run flag already clear).
+  bool Busy() const { return busy_.load(std::memory_order_acquire); }
 
  private:
   static constexpr int kStageShift = 32;

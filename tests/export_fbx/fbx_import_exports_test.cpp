@@ -241,7 +241,14 @@ TEST(FbxImportExports, ASecondThreadFollowsRefusesAndCancels) {
   const ExportProgress p = Progress();
   EXPECT_EQ(p.stage, 3);
   EXPECT_LT(p.fraction, 0.99f);
-  EXPECT_NE(records[0].body, nullptr);  // the frames done so far
+  // The record holds the frames done so far, counts only those, and each is read whole.
+  const MotionData& part = records[0];
+  ASSERT_NE(part.body, nullptr);
+  ASSERT_GT(part.frameCount, 0);
+  EXPECT_LT(part.frameCount, options.frames + 1);
+  const double* last = part.body[part.frameCount - 1].segmentQuat[Index(Joint::Head)];
+  EXPECT_NEAR(last[0] * last[0] + last[1] * last[1] + last[2] * last[2] + last[3] * last[3], 1.0,
+              1e-9);
   // The loaded file stays: the next extraction runs to its end.
   Records again(1);
   EXPECT_EQ(ExtractMotionFBXToMDMulti(again.data(), nullptr), 0);

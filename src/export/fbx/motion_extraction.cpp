@@ -119,25 +119,29 @@ class NewFrameArrays {
   FaceFrame* face_;
 };
 
-// Progress over all models: one step after a model's rest pose and one per
-// frame, from where the preparation left it to just below 1.0.
+// Progress over all models: a step after each model's rest pose and one per
+// frame, out of frames x models. The extraction of a listed model scales the
+// frame steps by 0.99; no fraction passes 0.99 before the finish.
 class ExtractionProgress {
  public:
-  ExtractionProgress(ExportRunState& run, std::int64_t frames, std::size_t models, float from)
-      : run_(run),
-        total_(static_cast<double>(models) * static_cast<double>(frames + 1)),
-        from_(from) {}
+  static constexpr double kFrameStepScale = 0.99;
 
-  void Step() {
-    ++steps_;
-    const double fraction = from_ + (kFractionCap - from_) * (steps_ / total_);
+  ExtractionProgress(ExportRunState& run, std::int64_t frames, std::size_t models, bool scaled)
+      : run_(run),
+        total_(static_cast<double>(frames) * static_cast<double>(models)),
+        frameScale_(scaled ? kFrameStepScale : 1.0) {}
+
+  void RestPoseDone() { Publish(++steps_ / total_); }
+  void FrameDone() { Publish(++steps_ * frameScale_ / total_); }
+
+ private:
+  void Publish(double fraction) {
     run_.PublishFraction(std::min(kFractionCap, static_cast<float>(fraction)));
   }
 
- private:
   ExportRunState& run_;
   double total_;
-  double from_;
+  double frameScale_;
   double steps_ = 0.0;
 };
 
@@ -229,7 +233,8 @@ void StoreFrame(ModelReading& reading, fbx::TransformSampler& sampler, const Sys
 }
 
 // One model into one record; kImportCancelled when the run flag is found
-// clear before a frame (the record keeps the frames done so far).
+// clear before a frame (the record keeps the frames done so far, and counts
+// only those).
 int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& timing,
                  std::int64_t frames, ExtractionProgress& progress, MotionData& record) {
   GetUsedNodes(state.nodes, *state.scene, model, fbx::AnimTime::Unanimated());
@@ -249,16 +254,17 @@ int ConvertModel(FbxImportState& state, fbx::Object* model, const StackTiming& t
   ModelReading reading = PrepareReading(state);
   fbx::TransformSampler sampler(*state.scene, reading.nodes, state.currentStack);
   const SystemAxes axes(ReaderAxisCodes(state.nodes));
-  progress.Step();
+  progress.RestPoseDone();
   for (std::int64_t k = 0; k < frames; ++k) {
     if (!state.run.Running()) {
+      take.frameCount = static_cast<std::int32_t>(k);
       handOver();
       return kImportCancelled;
     }
     const double frame = static_cast<double>(timing.start + k);
     StoreFrame(reading, sampler, axes, fbx::FrameToTicks(frame, timing.framesPerSecond), take,
                static_cast<std::ptrdiff_t>(k));
-    progress.Step();
+    progress.FrameDone();
   }
   handOver();
   return kImportDone;
@@ -276,15 +282,15 @@ void ConvertLoadedScene(FbxImportState& state) {
 }
 
 // Converts every listed model and publishes the finish.
-int ConvertModels(FbxImportState& state, MotionData* records, const StackTiming& timing) {
+int ConvertModels(FbxImportState& state, MotionData* records, const StackTiming& timing,
+                  bool scaledProgress) {
   const std::int64_t frames = std::max<std::int64_t>(1, timing.end - timing.start + 1);
   const std::size_t models = state.models.size();
   if (frames * static_cast<std::int64_t>(std::max<std::size_t>(1, models)) > kMaxExtractedFrames) {
     return kImportNoFrames;
   }
-  const float from = state.run.Peek().fraction;
-  state.run.Publish(ExportStage::Working, from);
-  ExtractionProgress progress(state.run, frames, models, from);
+  state.run.Publish(ExportStage::Working, state.run.Peek().fraction);
+  ExtractionProgress progress(state.run, frames, models, scaledProgress);
   const std::span<MotionData> out(records, models);
   for (std::size_t m = 0; m < models; ++m) {
     const int code = ConvertModel(state, state.models[m], timing, frames, progress, out[m]);
@@ -330,14 +336,14 @@ void InitialPoseToMotionData(FbxImportState& state, MotionData& record) {
 
 int ExtractFbxMotion(FbxImportState& state, MotionData* records) {
   ExportRunState& run = state.run;
-  if (run.Running()) std::this_thread::sleep_for(kBusyWait);
+  if (run.Busy()) std::this_thread::sleep_for(kBusyWait);
   ExportClaim claim(run, /*report=*/false);
   if (!claim.claimed()) return kImportBusy;
   return RunClaimedImport(run, [&]() -> int {
     run.Publish(ExportStage::Preparing, 0.0f);
     if (state.scene == nullptr || state.currentStack == nullptr) return kImportNoStack;
     ConvertLoadedScene(state);
-    return ConvertModels(state, records, ReadStackTiming(state));
+    return ConvertModels(state, records, ReadStackTiming(state), /*scaledProgress=*/false);
   });
 }
 
@@ -357,7 +363,7 @@ int ExtractFbxMotionOfModel(FbxImportState& state, MotionData* records) {
     const StackTiming timing = ReadStackTiming(state);
     if (timing.end - timing.start < 1) return kImportNoFrames;
     ConvertLoadedScene(state);
-    return ConvertModels(state, records, timing);
+    return ConvertModels(state, records, timing, /*scaledProgress=*/true);
   });
 }
 
