@@ -167,7 +167,8 @@ void AddPoseEntry(Object& pose, const Object& node, const Affine& matrix, bool l
   Node entry{"PoseNode", {}, {}};
   entry.children.push_back(Record("Node", {Value::Int64(node.id)}));
   entry.children.push_back(Record("Matrix", {Value::Float64Array(StoredMatrix(matrix))}));
-  // Kept in memory for readers of this scene; files carry no such flag.
+  // A pose entry in a file has no room for the flag: readers take every
+  // matrix as global, so a local one is written as it stands.
   (void)local;
   pose.records.push_back(std::move(entry));
   std::int32_t count = 0;
