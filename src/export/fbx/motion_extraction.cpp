@@ -20,7 +20,6 @@ namespace KSVodoRoviv {
 
 namespace {
 
-constexpr float kFractionCap = 0.99f;
 constexpr float kTimingFraction = 0.01f;
 constexpr double kMetres = 100.0;  // centimetres per unit of the converted scene
 constexpr auto kBusyWait = std::chrono::milliseconds(1000);
@@ -121,7 +120,8 @@ class NewFrameArrays {
 
 // Progress over all models: a step after each model's rest pose and one per
 // frame, out of frames x models. The extraction of a listed model scales the
-// frame steps by 0.99; no fraction passes 0.99 before the finish.
+// frame steps by 0.99. The fraction never falls below what the preparation
+// showed, and passes 0.99 only at the finish.
 class ExtractionProgress {
  public:
   static constexpr double kFrameStepScale = 0.99;
@@ -129,19 +129,21 @@ class ExtractionProgress {
   ExtractionProgress(ExportRunState& run, std::int64_t frames, std::size_t models, bool scaled)
       : run_(run),
         total_(static_cast<double>(frames) * static_cast<double>(models)),
-        frameScale_(scaled ? kFrameStepScale : 1.0) {}
+        frameScale_(scaled ? kFrameStepScale : 1.0),
+        floor_(std::min(run.Peek().fraction, kFractionCap)) {}
 
   void RestPoseDone() { Publish(++steps_ / total_); }
   void FrameDone() { Publish(++steps_ * frameScale_ / total_); }
 
  private:
   void Publish(double fraction) {
-    run_.PublishFraction(std::min(kFractionCap, static_cast<float>(fraction)));
+    run_.PublishFraction(std::clamp(static_cast<float>(fraction), floor_, kFractionCap));
   }
 
   ExportRunState& run_;
   double total_;
   double frameScale_;
+  float floor_;
   double steps_ = 0.0;
 };
 
