@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -15,6 +16,15 @@ enum class ExportStage : std::uint8_t {
   Failed = 3,  // also cancelled (FBX kinds) and refused as busy
   Finished = 4,
 };
+
+// Every FBX operation's fraction stays at or below this while it works: only
+// its finish hands out 1.0, which ends the reporting of its progress.
+inline constexpr float kFractionCap = 0.99f;
+
+// A working fraction of an FBX operation, held at or below kFractionCap.
+inline float CappedFraction(double fraction) {
+  return std::min(kFractionCap, static_cast<float>(fraction));
+}
 
 // How a CSV or BVH export ended, for the export to report.
 enum class ExportOutcome {
@@ -64,7 +74,8 @@ class ExportRunState {
   // A successful claim sets the run flag, and the report flag when asked.
   bool TryClaim(bool report);
   // Claims the kind for an operation that publishes nothing (loading the
-  // model export's settings). A refusal changes nothing at all.
+  // model export's settings, choosing the import's stack). A refusal leaves
+  // the running operation and its progress as they are.
   bool TryClaimQuietly();
   // Ends a claimed operation: clears the run flag, then frees the kind.
   void Release();
@@ -96,8 +107,12 @@ void PublishOutcome(ExportRunState& run, ExportOutcome outcome);
 // Holds a claim for the life of one operation, so that every way out releases it.
 class ExportClaim {
  public:
+  // Chooses TryClaimQuietly: the claim of an operation that publishes nothing.
+  struct Quiet {};
+
   ExportClaim(ExportRunState& state, bool report)
       : state_(state), claimed_(state.TryClaim(report)) {}
+  ExportClaim(ExportRunState& state, Quiet) : state_(state), claimed_(state.TryClaimQuietly()) {}
   ExportClaim(const ExportClaim&) = delete;
   ExportClaim& operator=(const ExportClaim&) = delete;
   ~ExportClaim() {

@@ -52,22 +52,4 @@ inline int RefuseFbxCall(ExportRunState& run, std::string_view exportName, std::
   return failedCode;
 }
 
-// Holds a kind of FBX operation for a call that publishes nothing (loading the
-// model export's settings, choosing the import's stack): a refusal leaves the
-// running operation and its progress as they are.
-class QuietClaim {
- public:
-  explicit QuietClaim(ExportRunState& run) : run_(run), claimed_(run.TryClaimQuietly()) {}
-  QuietClaim(const QuietClaim&) = delete;
-  QuietClaim& operator=(const QuietClaim&) = delete;
-  ~QuietClaim() {
-    if (claimed_) run_.Release();
-  }
-  bool claimed() const { return claimed_; }
-
- private:
-  ExportRunState& run_;
-  bool claimed_;
-};
-
 }  // namespace KSVodoRoviv

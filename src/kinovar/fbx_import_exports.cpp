@@ -55,7 +55,7 @@ KINOVAR_API void SelectMotionFBX(const char* stackName, const char* modelName) {
       return;
     }
     // The lists belong to the operation that runs; its progress stays as it is.
-    const QuietClaim claim(state.run);
+    const ExportClaim claim(state.run, ExportClaim::Quiet{});
     if (!claim.claimed()) {
       platform::PrintError(kName, "an import operation is running");
       return;

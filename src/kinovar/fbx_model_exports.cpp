@@ -104,7 +104,7 @@ KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path) {
   FbxModelExportState& state = Library().fbxModelExport;
   return GuardedCall(kName, false, [&] {
     // Refused while a model export runs; the export and its progress go on untouched.
-    const QuietClaim claim(state.run);
+    const ExportClaim claim(state.run, ExportClaim::Quiet{});
     if (!claim.claimed()) {
       platform::PrintError(kName, "a model export is running");
       return false;

@@ -81,6 +81,28 @@ TEST(ExportRunState, ClaimReleasesOnEveryWayOut) {
   EXPECT_TRUE(third.claimed());
 }
 
+// A quiet claim publishes nothing: refused, it leaves the running operation's
+// stage, fraction and report flag; held, it still keeps every other claim out.
+TEST(ExportRunState, QuietClaimsLeaveTheProgressAlone) {
+  ExportRunState run;
+  {
+    ExportClaim running(run, true);
+    run.Publish(ExportStage::Working, 0.3f);
+    const ExportClaim quiet(run, ExportClaim::Quiet{});
+    EXPECT_FALSE(quiet.claimed());
+    EXPECT_TRUE(run.Running());
+    EXPECT_TRUE(run.ReportFlag());
+    ExpectProgress(run.Peek(), 2, 0.3f);
+  }
+  {
+    const ExportClaim quiet(run, ExportClaim::Quiet{});
+    EXPECT_TRUE(quiet.claimed());
+    EXPECT_FALSE(ExportClaim(run, ExportClaim::Quiet{}).claimed());
+    EXPECT_FALSE(ExportClaim(run, true).claimed());
+  }
+  EXPECT_TRUE(ExportClaim(run, ExportClaim::Quiet{}).claimed());
+}
+
 TEST(ExportRunState, OutcomesOfCsvAndBvh) {
   ExportRunState run;
   for (const auto& [outcome, stage] :

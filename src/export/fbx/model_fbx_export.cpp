@@ -15,7 +15,6 @@ namespace KSVodoRoviv {
 
 namespace {
 
-constexpr float kFractionCap = 0.99f;
 constexpr float kPreparedFraction = 0.01f;
 constexpr double kFrameShare = 0.99;  // of the progress, for the frames and models together
 constexpr double kCentimetres = 1.0;  // unit scale factor of the export scene and models
@@ -30,8 +29,6 @@ struct Side {
 };
 constexpr Side kSides[2] = {{&MotionData::rightHand, Joint::RightHand, kRightHandFirstSlot},
                             {&MotionData::leftHand, Joint::LeftHand, kLeftHandFirstSlot}};
-
-float Capped(double fraction) { return std::min(kFractionCap, static_cast<float>(fraction)); }
 
 bool HasUsableFrequency(const MotionData& p) {
   return std::isfinite(p.frequency) && p.frequency > 0.0;
@@ -174,7 +171,7 @@ class Exporter {
     fbx::Object& reference = MergeModelScene(exportScene, *modelScene);
     GetUsedNodes(state_.nodes, exportScene, &reference);
     done_ += 1.0;
-    run_.Publish(ExportStage::Working, Capped(done_ / total_));
+    run_.Publish(ExportStage::Working, CappedFraction(done_ / total_));
 
     fbx::Object& layer = ChooseAnimStackAndLayer(exportScene, choice_);
     state_.modelInitialRoot = ModelInitialRoot(state_.nodes);
@@ -195,7 +192,7 @@ class Exporter {
         writer.WriteMotionFrameKeys(rate, pose_);
       }
       done_ += 1.0;
-      run_.PublishFraction(Capped(done_ * kFrameShare / total_));
+      run_.PublishFraction(CappedFraction(done_ * kFrameShare / total_));
     }
     return kModelFbxFinished;
   }

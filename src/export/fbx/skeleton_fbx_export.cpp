@@ -13,14 +13,11 @@ namespace KSVodoRoviv {
 
 namespace {
 
-constexpr float kFractionCap = 0.99f;
 constexpr double kCentimetres = 1.0;  // unit scale factor of the file: centimetres
 // Shares of one person's part of the progress.
 constexpr double kNodesShare = 0.01;
 constexpr double kFramesShare = 0.495;
 constexpr double kKeysShare = 0.495;
-
-float Capped(double fraction) { return std::min(kFractionCap, static_cast<float>(fraction)); }
 
 // The scene's rate: the largest whole number of frames a second of any
 // person (rates that are no number, or are not positive, count as none).
@@ -100,15 +97,15 @@ int Export(const std::string& utf8Path, std::span<const MotionData> persons, int
     }
     AddRestPose(state, rootName);
     fraction += kNodesShare / count;
-    run.PublishFraction(Capped(fraction));
-    const float framesStart = Capped(fraction);
-    const float keysStart = Capped(fraction + kFramesShare / count);
+    run.PublishFraction(CappedFraction(fraction));
+    const float framesStart = CappedFraction(fraction);
+    const float keysStart = CappedFraction(fraction + kFramesShare / count);
     const int lastFrame = std::max(0, person.frameCount) - 1;
     ComputeSkeletonFrames(state, person, 0, lastFrame, {framesStart, keysStart});
     WriteSkeletonKeys(state, person.frequency,
-                      {keysStart, Capped(fraction + (kFramesShare + kKeysShare) / count)});
+                      {keysStart, CappedFraction(fraction + (kFramesShare + kKeysShare) / count)});
     fraction = static_cast<double>(i + 1) / count;
-    run.PublishFraction(Capped(fraction));
+    run.PublishFraction(CappedFraction(fraction));
   }
 
   if (!SaveFbxScene(state.manager.get(), state.scene, utf8Path, writerFormat, saveReason)) {

@@ -13,7 +13,6 @@ namespace KSVodoRoviv {
 
 namespace {
 
-constexpr float kFractionCap = 0.99f;
 constexpr float kCentimetresPerMetre = 100.0f;
 
 // The orientations of one frame in the file's axes. A hand without a track
@@ -125,8 +124,7 @@ void ComputeSkeletonFrames(SkeletonFbxExportState& state, const MotionData& pers
     StoreAngles(PoseOfFrame(person, i), record);
     state.frames.push_back(record);
     const double done = static_cast<double>(i - first + 1) / count;
-    state.run.PublishFraction(
-        std::min(kFractionCap, static_cast<float>(span.from + (span.to - span.from) * done)));
+    state.run.PublishFraction(CappedFraction(span.from + (span.to - span.from) * done));
   }
 }
 

@@ -1,6 +1,5 @@
 // The animation curves of one person, keyed from its frame records.
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,7 +12,6 @@ namespace KSVodoRoviv {
 
 namespace {
 
-constexpr float kFractionCap = 0.99f;
 // A frequency further than this share of its time mode's rate gets keys of its own spacing.
 constexpr double kRateMismatch = 0.01;
 
@@ -81,7 +79,7 @@ class PersonKeyer {
     ++steps_;
     const float done = span_.from + (span_.to - span_.from) * static_cast<float>(steps_) /
                                         static_cast<float>(kKeyingSteps);
-    state_.run.PublishFraction(std::min(kFractionCap, done));
+    state_.run.PublishFraction(CappedFraction(done));
   }
 
  private:
