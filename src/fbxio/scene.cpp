@@ -1,6 +1,7 @@
 #include "fbxio/scene.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <unordered_set>
 
@@ -11,6 +12,10 @@
 namespace KSVodoRoviv::fbx {
 
 namespace {
+
+// Appended connections that the connection index lists by id without sorting
+// them in, at the least: small scenes are never sorted while being built.
+constexpr std::size_t kFewRecentConnections = 256;
 
 // "Hips\0\1Model" splits into name and class tag.
 void SplitName(std::string_view full, std::string& name, std::string& classTag) {
@@ -222,12 +227,6 @@ std::unique_ptr<Object> Scene::Release(ObjectId id) {
   return nullptr;
 }
 
-std::span<const std::uint32_t> Scene::ConnectionIndex::Of(ObjectId id) const {
-  const auto range = std::equal_range(ids.begin(), ids.end(), id);
-  return {connections.data() + (range.first - ids.begin()),
-          static_cast<std::size_t>(range.second - range.first)};
-}
-
 void Scene::BuildConnectionIndex() const {
   const auto build = [&](ConnectionIndex& index, auto key) {
     std::vector<std::uint32_t> order(connections_.size());
@@ -238,20 +237,72 @@ void Scene::BuildConnectionIndex() const {
     index.ids.resize(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) index.ids[i] = key(connections_[order[i]]);
     index.connections = std::move(order);
+    index.recent.clear();
   };
   build(byChild_, [](const Connection& c) { return c.child; });
   build(byParent_, [](const Connection& c) { return c.parent; });
+  sortedCount_ = indexedCount_ = connections_.size();
   indexValid_ = true;
+  ++indexBuilds_;
 }
 
-std::span<const std::uint32_t> Scene::ByChild(ObjectId id) const {
-  if (!indexValid_) BuildConnectionIndex();
-  return byChild_.Of(id);
+void Scene::UpdateConnectionIndex() const {
+  const bool fewRecent = indexValid_ && connections_.size() - sortedCount_ <=
+                                            std::max(sortedCount_, kFewRecentConnections);
+  if (!fewRecent) {
+    BuildConnectionIndex();
+    return;
+  }
+  for (; indexedCount_ < connections_.size(); ++indexedCount_) {
+    const Connection& c = connections_[indexedCount_];
+    const auto position = static_cast<std::uint32_t>(indexedCount_);
+    byChild_.recent[c.child].push_back(position);
+    byParent_.recent[c.parent].push_back(position);
+  }
 }
 
-std::span<const std::uint32_t> Scene::ByParent(ObjectId id) const {
-  if (!indexValid_) BuildConnectionIndex();
-  return byParent_.Of(id);
+namespace {
+
+std::span<const std::uint32_t> SortedRun(const std::vector<ObjectId>& ids,
+                                         const std::vector<std::uint32_t>& connections,
+                                         ObjectId id) {
+  const auto range = std::equal_range(ids.begin(), ids.end(), id);
+  return {connections.data() + (range.first - ids.begin()),
+          static_cast<std::size_t>(range.second - range.first)};
+}
+
+std::span<const std::uint32_t> RecentRun(
+    const std::unordered_map<ObjectId, std::vector<std::uint32_t>>& recent, ObjectId id) {
+  const auto it = recent.find(id);
+  return it == recent.end() ? std::span<const std::uint32_t>() : std::span(it->second);
+}
+
+}  // namespace
+
+Scene::IndexRange Scene::ByChild(ObjectId id) const {
+  UpdateConnectionIndex();
+  return {SortedRun(byChild_.ids, byChild_.connections, id), RecentRun(byChild_.recent, id)};
+}
+
+Scene::IndexRange Scene::ByParent(ObjectId id) const {
+  UpdateConnectionIndex();
+  return {SortedRun(byParent_.ids, byParent_.connections, id), RecentRun(byParent_.recent, id)};
+}
+
+void Scene::RemoveConnections(const std::vector<std::uint32_t>& positions) {
+  if (positions.empty()) return;
+  std::size_t next = 0;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < connections_.size(); ++i) {
+    if (next < positions.size() && positions[next] == i) {
+      ++next;
+      continue;
+    }
+    if (kept != i) connections_[kept] = std::move(connections_[i]);
+    ++kept;
+  }
+  connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(kept), connections_.end());
+  ConnectionsChanged();
 }
 
 std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
@@ -263,15 +314,12 @@ std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
   return out;
 }
 
-void Scene::AddConnection(Connection c) {
-  connections_.push_back(std::move(c));
-  ConnectionsChanged();
-}
+// The index picks appended connections up at the next query.
+void Scene::AddConnection(Connection c) { connections_.push_back(std::move(c)); }
 
 void Scene::RetargetConnection(ObjectId child, ObjectId parent, std::string_view fromProperty,
                                std::string_view toProperty) {
-  const std::span<const std::uint32_t> mine = ByChild(child);
-  for (const std::uint32_t i : std::vector<std::uint32_t>(mine.begin(), mine.end())) {
+  for (const std::uint32_t i : ByChild(child)) {
     Connection& c = connections_[i];
     if (c.parent == parent && c.kind == "OP" && c.parentProperty == fromProperty) {
       c.parentProperty = std::string(toProperty);
@@ -287,26 +335,44 @@ void Scene::ConnectToProperty(ObjectId child, ObjectId parent, std::string_view 
   AddConnection(Connection{"OP", child, parent, "", std::string(property)});
 }
 
+namespace {
+
+// Positions in `connections` of those in `range` that `match` accepts, ascending.
+template <typename Range, typename Match>
+std::vector<std::uint32_t> Matching(const std::vector<Connection>& connections, const Range& range,
+                                    Match&& match) {
+  std::vector<std::uint32_t> out;
+  for (const std::uint32_t i : range) {
+    if (match(connections[i])) out.push_back(i);
+  }
+  return out;
+}
+
+bool Any(const Connection&) { return true; }
+
+}  // namespace
+
 void Scene::Disconnect(ObjectId child, ObjectId parent) {
-  std::erase_if(connections_, [&](const Connection& c) {
-    return c.kind == "OO" && c.child == child && c.parent == parent;
-  });
-  ConnectionsChanged();
+  RemoveConnections(Matching(connections_, ByChild(child), [&](const Connection& c) {
+    return c.kind == "OO" && c.parent == parent;
+  }));
 }
 
 void Scene::DisconnectChild(ObjectId child) {
-  std::erase_if(connections_, [&](const Connection& c) { return c.child == child; });
-  ConnectionsChanged();
+  RemoveConnections(Matching(connections_, ByChild(child), Any));
 }
 
 void Scene::DisconnectParent(ObjectId parent) {
-  std::erase_if(connections_, [&](const Connection& c) { return c.parent == parent; });
-  ConnectionsChanged();
+  RemoveConnections(Matching(connections_, ByParent(parent), Any));
 }
 
 void Scene::DisconnectAll(ObjectId id) {
-  std::erase_if(connections_, [&](const Connection& c) { return c.parent == id || c.child == id; });
-  ConnectionsChanged();
+  const std::vector<std::uint32_t> asChild = Matching(connections_, ByChild(id), Any);
+  const std::vector<std::uint32_t> asParent = Matching(connections_, ByParent(id), Any);
+  std::vector<std::uint32_t> both;
+  std::set_union(asChild.begin(), asChild.end(), asParent.begin(), asParent.end(),
+                 std::back_inserter(both));
+  RemoveConnections(both);
 }
 
 std::vector<Object*> Scene::Sources(ObjectId parent, std::string_view element,
@@ -383,12 +449,10 @@ bool Scene::AttachChild(Object& parent, Object& child) {
   for (const Object* p = &parent; p != nullptr; p = Parent(*p)) {
     if (p == &child) return false;
   }
-  std::erase_if(connections_, [&](const Connection& c) {
-    if (c.child != child.id || c.kind != "OO") return false;
-    const Object* o = Find(c.parent);
+  RemoveConnections(Matching(connections_, ByChild(child.id), [&](const Connection& c) {
+    const Object* o = c.kind == "OO" ? Find(c.parent) : nullptr;
     return o != nullptr && o->element == "Model";
-  });
-  ConnectionsChanged();
+  }));
   Connect(child.id, parent.id);
   return true;
 }
