@@ -1,19 +1,11 @@
 #include "export/bvh_replay.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "math/quat.h"
 #include "math/rotation.h"
 
 namespace KSVodoRoviv::testing {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool BvhReplay::Parse(const std::string& text) {
   std::istringstream in(text);

@@ -45,6 +45,4 @@ class BvhReplay {
   std::string error_;
 };
 
-std::string ReadFile(const std::string& path);
-
 }  // namespace KSVodoRoviv::testing

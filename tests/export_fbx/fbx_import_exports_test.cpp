@@ -127,6 +127,18 @@ void MirrorAcrossX(MotionData& md) {
   }
 }
 
+// The walk in the axes our files bring it back in (see MirrorAcrossX).
+class MirroredWalk : public WalkTake {
+ public:
+  explicit MirroredWalk(const WalkOptions& options) : WalkTake(options) { MirrorAcrossX(md()); }
+};
+
+// One person in a skeleton file, through the host's call.
+int ExportSkeleton(const std::string& path, MotionData& take) {
+  int persons = 1;
+  return ExportFBXSkeleton(path.c_str(), &take, &persons, 0);
+}
+
 // Runs first in this executable: nothing has been imported yet.
 TEST(FbxImportExports, ProgressBeforeAnyImportIsIdle) {
   EXPECT_EQ(Progress().stage, 0);
@@ -136,14 +148,9 @@ TEST(FbxImportExports, ProgressBeforeAnyImportIsIdle) {
 }
 
 TEST(FbxImportExports, ASkeletonExportComesBackThroughBothExtractions) {
-  WalkOptions options;
-  options.frames = 24;
-  options.frequency = 30.0;
-  WalkTake walk(options);
-  MirrorAcrossX(walk.md());
+  MirroredWalk walk({.frames = 24, .frequency = 30.0});
   TempFolder folder;
-  int persons = 1;
-  ASSERT_EQ(ExportFBXSkeleton(folder.File("walk.fbx").c_str(), &walk.md(), &persons, 0), 0);
+  ASSERT_EQ(ExportSkeleton(folder.File("walk.fbx"), walk.md()), 0);
 
   Info info;
   ASSERT_TRUE(info.Read(folder.File("walk.fbx")));
@@ -173,11 +180,7 @@ TEST(FbxImportExports, ATakeKeyedOntoAModelComesBack) {
   TempFolder folder;
   std::string error;
   ASSERT_TRUE(rig.scene.Save(folder.File("model.fbx"), fbx::DocumentFormat::Binary, error));
-  WalkOptions options;
-  options.frames = 12;
-  options.frequency = 30.0;
-  WalkTake walk(options);
-  MirrorAcrossX(walk.md());
+  MirroredWalk walk({.frames = 12, .frequency = 30.0});
   ASSERT_TRUE(
       ExportFBXWithBS(folder.File("model").c_str(), &walk.md(), folder.File("keyed").c_str()));
   Info info;
@@ -208,13 +211,10 @@ TEST(FbxImportExports, ATakeKeyedOntoAModelComesBack) {
 // An extraction on one thread; a second thread follows it, is refused while
 // it runs and cancels it.
 TEST(FbxImportExports, ASecondThreadFollowsRefusesAndCancels) {
-  WalkOptions options;
-  options.frames = 600;
-  WalkTake walk(options);
-  MirrorAcrossX(walk.md());
+  const WalkOptions options{.frames = 600};
+  MirroredWalk walk(options);
   TempFolder folder;
-  int persons = 1;
-  ASSERT_EQ(ExportFBXSkeleton(folder.File("long.fbx").c_str(), &walk.md(), &persons, 0), 0);
+  ASSERT_EQ(ExportSkeleton(folder.File("long.fbx"), walk.md()), 0);
   int count = 0;
   ASSERT_EQ(GetModelCountFBX(&count, folder.File("long.fbx").c_str()), 0);
   Records records(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,14 @@ class FbxReadBack {
   fbx::Scene scene_;
   std::string error_;
 };
+
+// An ASCII file's text without the lines that tell when it was written, so
+// that two exports of the same take compare equal.
+inline std::string WithoutTimes(const std::string& text) {
+  static const std::regex kTimeLine(
+      "[^\n]*(Creation|Year|Month|Day|Hour|Minute|Second|Millisecond)[^\n]*\n");
+  return std::regex_replace(text, kTimeLine, "");
+}
 
 // The take's metres and axes in the file's centimetres and axes.
 Vec3 InFileAxes(const double metres[3]);

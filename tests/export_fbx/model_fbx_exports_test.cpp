@@ -32,6 +32,7 @@ using testing::ModelExportCheck;
 using testing::TempFolder;
 using testing::WalkOptions;
 using testing::WalkTake;
+using testing::WriteFile;
 
 constexpr double kAngleTolerance = 0.01;  // degrees
 constexpr double kRootTolerance = 0.01;   // centimetres
@@ -47,10 +48,6 @@ void ExpectJudgementA(const ModelExportCheck& check) {
   EXPECT_GT(check.keyedNodes, 0);
   EXPECT_LT(check.worstDegrees, kAngleTolerance);
   EXPECT_LT(check.worstRootCm, kRootTolerance);
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // Runs first in this executable: nothing has been exported yet.
@@ -178,7 +175,7 @@ TEST(ModelFbxExports, ProgressBusyAndCancelFromAnotherThread) {
   // The settings a running export reads cannot be loaded under it, and the
   // attempt leaves its progress alone.
   const std::string settings = folder.File("settings.json");
-  WriteText(settings, R"({"FaceBlendShapeNodesName": ["Body"]})");
+  WriteFile(settings, R"({"FaceBlendShapeNodesName": ["Body"]})");
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(settings.c_str()));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -214,11 +211,11 @@ TEST(ModelFbxExports, SettingsFileSteersTheFaceSearch) {
   };
   ASSERT_EQ(faceKeys(), 3u);
 
-  WriteText(folder.File("body only.json"), R"({"FaceBlendShapeNodesName": ["Body"]})");
+  WriteFile(folder.File("body only.json"), R"({"FaceBlendShapeNodesName": ["Body"]})");
   EXPECT_TRUE(LoadWriteMotionSettingsJsonWithBS(("  " + folder.File("body only") + " ").c_str()));
   EXPECT_EQ(faceKeys(), 0u);
 
-  WriteText(folder.File("broken.json"), "{");
+  WriteFile(folder.File("broken.json"), "{");
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(LoadWriteMotionSettingsJsonWithBS(folder.File("broken.json").c_str()));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),

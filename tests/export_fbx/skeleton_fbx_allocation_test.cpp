@@ -4,53 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <new>
 #include <string>
-#include <string_view>
 
 #include "export/fbx/skeleton_fbx_export.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
+#include "export_fbx/fbx_read_back.h"
 #include "kinovar/kinovar.h"
 #include "support/allocation_control.h"
 
 namespace KSVodoRoviv {
 namespace {
 
+using testing::ReadFile;
 using testing::TempFolder;
 using testing::WalkOptions;
 using testing::WalkTake;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// An ASCII file without the lines that tell when it was written.
-std::string WithoutTimes(const std::string& text) {
-  static constexpr std::string_view kTimeWords[] = {"Creation", "Year",   "Month",  "Day",
-                                                    "Hour",     "Minute", "Second", "Millisecond"};
-  std::string kept;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
-    const std::string_view line(text.data() + start, end - start);
-    bool time = false;
-    for (const std::string_view word : kTimeWords) time = time || line.find(word) != line.npos;
-    if (!time) kept += line;
-    start = end;
-  }
-  return kept;
-}
-
-int Export(const std::string& path, std::span<const MotionData> persons, int writer,
-           SkeletonFbxExportState& state) {
-  return WriteSkeletonFbx(path, persons, writer, state);
-}
+using testing::WithoutTimes;
+using testing::WriteFile;
 
 // Allocations of an export fail one at a time, in turn: the export either
 // finishes, or fails with stage 3 and leaves the file that was there before
@@ -70,20 +44,20 @@ TEST(SkeletonFbxAllocation, RunningOutOfMemoryAnywhereLosesNoFile) {
   for (const int writer : {0, 1}) {
     const std::string whole = folder.File("whole" + std::to_string(writer) + ".fbx");
     testing::CountAllocationsOnThisThread(writer == 0);
-    ASSERT_EQ(Export(whole, {&walk.md(), 1}, writer, state), kSkeletonFbxFinished);
+    ASSERT_EQ(WriteSkeletonFbx(whole, {&walk.md(), 1}, writer, state), kSkeletonFbxFinished);
     testing::CountAllocationsOnThisThread(false);
     if (writer == 0) wholeBinarySize = std::filesystem::file_size(whole);
-    if (writer == 1) wholeAsciiText = WithoutTimes(ReadText(whole));
+    if (writer == 1) wholeAsciiText = WithoutTimes(ReadFile(whole));
   }
   // Every allocation near the start and the end, and every 97th between.
   const long total = testing::AllocationCount();
   int failed = 0;
   for (long n = 0; n < total; n += (n < 64 || n > total - 64) ? 1 : 97) {
-    std::ofstream(path, std::ios::binary) << before;
+    WriteFile(path, before);
     testing::ArmAllocationFailures(n, 1);
     int code = -1;
     try {
-      code = Export(path, {&walk.md(), 1}, n % 2, state);
+      code = WriteSkeletonFbx(path, {&walk.md(), 1}, n % 2, state);
     } catch (const std::bad_alloc&) {
     }
     testing::DisarmAllocationFailures();
@@ -94,7 +68,7 @@ TEST(SkeletonFbxAllocation, RunningOutOfMemoryAnywhereLosesNoFile) {
       if (n % 2 == 0) {
         ASSERT_EQ(std::filesystem::file_size(path), wholeBinarySize) << "allocation " << n;
       } else {
-        ASSERT_EQ(WithoutTimes(ReadText(path)), wholeAsciiText) << "allocation " << n;
+        ASSERT_EQ(WithoutTimes(ReadFile(path)), wholeAsciiText) << "allocation " << n;
       }
       continue;
     }
@@ -102,13 +76,13 @@ TEST(SkeletonFbxAllocation, RunningOutOfMemoryAnywhereLosesNoFile) {
     EXPECT_TRUE(code == -1 || code == kSkeletonFbxNoSession || code == kSkeletonFbxNotWritten)
         << "allocation " << n << ": code " << code;
     EXPECT_EQ(state.run.Report().stage, 3) << "allocation " << n;
-    ASSERT_EQ(ReadText(path), before) << "allocation " << n;
+    ASSERT_EQ(ReadFile(path), before) << "allocation " << n;
   }
   EXPECT_GT(failed, 100);
   const auto files = std::distance(std::filesystem::directory_iterator(folder.File("")),
                                    std::filesystem::directory_iterator());
   EXPECT_EQ(files, 3);  // no half-written file is left beside them
-  ASSERT_EQ(Export(path, {&walk.md(), 1}, 0, state), kSkeletonFbxFinished);
+  ASSERT_EQ(WriteSkeletonFbx(path, {&walk.md(), 1}, 0, state), kSkeletonFbxFinished);
 }
 
 #ifndef _WIN32

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 
 #include "export/temp_folder.h"
@@ -21,9 +19,11 @@
 namespace KSVodoRoviv {
 namespace {
 
+using testing::ReadFile;
 using testing::TempFolder;
 using testing::WalkOptions;
 using testing::WalkTake;
+using testing::WithoutTimes;
 
 ExportProgress Progress() {
   ExportProgress p{-1, -1.0f};
@@ -35,20 +35,6 @@ ExportProgress ProgressBySecondName() {
   ExportProgress p{-1, -1.0f};
   GetExportProgressFBXSkeleton(&p);
   return p;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// An ASCII file without the lines that tell when it was written.
-std::string WithoutTimes(const std::string& text) {
-  static const std::regex kTimeLine(
-      "[^\n]*(Creation|Year|Month|Day|Hour|Minute|Second|Millisecond)[^\n]*\n");
-  return std::regex_replace(text, kTimeLine, "");
 }
 
 // Runs first in this executable: nothing has been exported yet.

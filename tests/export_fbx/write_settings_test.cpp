@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "export/temp_folder.h"
@@ -15,19 +13,9 @@
 namespace KSVodoRoviv {
 namespace {
 
+using testing::ReadFile;
 using testing::TempFolder;
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::WriteFile;
 
 // A settings object whose active copy has been changed from the defaults.
 FbxWriteSettings ChangedSettings() {
@@ -49,9 +37,9 @@ TEST(WriteSettings, TemplateIsWrittenBesideTheHostOnlyWhenMissing) {
   FbxWriteSettings reader{FbxWriteSettings::NoTemplate{}};
   EXPECT_TRUE(ReadWriteSettingsJson(reader, path));
 
-  WriteText(path, "kept as it is");
+  WriteFile(path, "kept as it is");
   { FbxWriteSettings settings; }
-  EXPECT_EQ(ReadText(path), "kept as it is");  // an existing file is never read or replaced
+  EXPECT_EQ(ReadFile(path), "kept as it is");  // an existing file is never read or replaced
   std::filesystem::remove(path);
 }
 
@@ -60,7 +48,7 @@ TEST(WriteSettings, ReadingTheTemplateRestoresTheDefaultsButKeepsFaceNodes) {
   const std::string path = folder.File("template.json");
   FbxWriteSettings settings = ChangedSettings();
   ASSERT_TRUE(WriteDefaultSettingsJson(settings, path));
-  const std::string text = ReadText(path);
+  const std::string text = ReadFile(path);
   EXPECT_NE(text.find("\"UsedAnimStack(0:Default,1:KSAnimStack,2:KSAnimStackWithNowDate)\""),
             std::string::npos);
   EXPECT_NE(text.find("\"Version\" : \"1.0.0\""), std::string::npos);
@@ -103,7 +91,7 @@ TEST(WriteSettings, MembersAreTakenByTheirRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     FbxWriteSettings settings = ChangedSettings();
-    WriteText(path, c.json);
+    WriteFile(path, c.json);
     ASSERT_TRUE(ReadWriteSettingsJson(settings, path));
     EXPECT_EQ(settings.active().framesBetweenTwoExportFrames, c.step);
     EXPECT_EQ(settings.active().usedAnimStack, c.stack);
@@ -115,7 +103,7 @@ TEST(WriteSettings, MembersAreTakenByTheirRules) {
 TEST(WriteSettings, FaceNodeNamesAccumulateOverReads) {
   TempFolder folder;
   const std::string path = folder.File("faces.json");
-  WriteText(path, R"({"FaceBlendShapeNodesName": ["Face Mesh", " ", "Teeth"]})");
+  WriteFile(path, R"({"FaceBlendShapeNodesName": ["Face Mesh", " ", "Teeth"]})");
   FbxWriteSettings settings{FbxWriteSettings::NoTemplate{}};
   ASSERT_TRUE(ReadWriteSettingsJson(settings, path));
   ASSERT_TRUE(ReadWriteSettingsJson(settings, path));
@@ -143,7 +131,7 @@ TEST(WriteSettings, UnusableFilesAreFormatErrorsThatChangeNothing) {
   for (const std::string& json : cases) {
     SCOPED_TRACE(json.substr(0, 80));
     FbxWriteSettings settings = ChangedSettings();
-    WriteText(path, json);
+    WriteFile(path, json);
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(ReadWriteSettingsJson(settings, path));
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -158,13 +146,13 @@ TEST(WriteSettings, PathsMustEndInJson) {
   std::filesystem::create_directories(folder.File("conf.json.d"));
   const std::string good[] = {folder.File("conf.json.d/settings.json"), folder.File("UPPER.JSON")};
   for (const std::string& path : good) {
-    WriteText(path, R"({"Param": {"FramesBetweenTwoExportFrames": 2}})");
+    WriteFile(path, R"({"Param": {"FramesBetweenTwoExportFrames": 2}})");
     FbxWriteSettings settings{FbxWriteSettings::NoTemplate{}};
     EXPECT_TRUE(ReadWriteSettingsJson(settings, path)) << path;
     EXPECT_EQ(settings.active().framesBetweenTwoExportFrames, 2u);
   }
   const std::string notJson = folder.File("settings.json.txt");
-  WriteText(notJson, "{}");
+  WriteFile(notJson, "{}");
   FbxWriteSettings settings{FbxWriteSettings::NoTemplate{}};
   EXPECT_FALSE(ReadWriteSettingsJson(settings, notJson));
   EXPECT_FALSE(ReadWriteSettingsJson(settings, ""));
