@@ -6,6 +6,7 @@
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_nodes.h"
+#include "platform/clock.h"
 
 namespace KSVodoRoviv {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::string_view kTranslation = "Lcl Translation";
 constexpr std::string_view kRotation = "Lcl Rotation";
-constexpr std::string_view kDeformPercent = "DeformPercent";
 constexpr std::string_view kChannels[3] = {"X", "Y", "Z"};
 constexpr fbx::KeyInterpolation kInterpolation = fbx::KeyInterpolation::Constant;
 const std::uint32_t kKeyFlags = fbx::FlagsOf(kInterpolation);
@@ -74,14 +74,7 @@ fbx::Object& ChooseAnimStackAndLayer(fbx::Scene& scene, AnimStackChoice choice) 
   if (stack == nullptr) {
     std::string name(kKSAnimStackName);
     if (choice == AnimStackChoice::WithNowDate) {
-      const std::time_t now = std::time(nullptr);
-      std::tm local{};
-#if defined(_WIN32)
-      localtime_s(&local, &now);
-#else
-      localtime_r(&now, &local);
-#endif
-      name = DatedStackName(local);
+      name = DatedStackName(platform::LocalTime(std::time(nullptr)));
     }
     stack = &fbx::CreateStack(scene, name);
   }
@@ -134,7 +127,7 @@ void ModelKeyWriter::CollectCurves(const UsedNodeContext& context, fbx::Object& 
         continue;
       }
       fbx::CurveData* curve =
-          CurveData(scene_, *channels[link.channelIndex], kDeformPercent, "", layer);
+          CurveData(scene_, *channels[link.channelIndex], kChannelWeightProperty, "", layer);
       if (curve != nullptr) faceCurves_.push_back({curve, link.channel});
     }
   }
