@@ -49,10 +49,14 @@ void ExportRunState::PublishFraction(float fraction) {
   });
 }
 
+void ExportRunState::PublishStage(ExportStage stage) {
+  const std::uint64_t stageBits = Pack(stage, 0.0f, false);
+  Update([&](std::uint64_t word) { return (word & ~kStageMask) | stageBits; });
+}
+
 bool ExportRunState::TryClaim(bool report) {
   if (busy_.exchange(true, std::memory_order_acq_rel)) {
-    const std::uint64_t failed = Pack(ExportStage::Failed, 0.0f, false);
-    Update([&](std::uint64_t word) { return (word & ~kStageMask) | failed; });
+    PublishStage(ExportStage::Failed);
     return false;
   }
   run_.store(true, std::memory_order_release);

@@ -67,6 +67,8 @@ class ExportRunState {
 
   void Publish(ExportStage stage, float fraction);
   void PublishFraction(float fraction);
+  // A new stage with the fraction as it stands (a failure where it happened).
+  void PublishStage(ExportStage stage);
 
   // FBX kinds: claims the kind for one operation. Refused while another
   // operation of the kind has not returned: then the stage becomes Failed and

@@ -40,7 +40,8 @@ TEST(ExportRunState, FailureStaysReportedUntilTheNextClaim) {
   ExportRunState run;
   ASSERT_TRUE(run.TryClaim(true));
   run.Publish(ExportStage::Working, 0.25f);
-  run.Publish(ExportStage::Failed, 0.25f);
+  run.PublishStage(ExportStage::Failed);
+  ExpectProgress(run.Peek(), 3, 0.25f);  // failed where it stood
   run.Release();
   ExpectProgress(run.Report(), 3, 0.25f);
   ExpectProgress(run.Report(), 3, 0.25f);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "export/fbx/fbx_scene_check.h"
 #include "export/fbx/fbx_scene_io.h"
@@ -67,6 +68,24 @@ TEST(FbxSession, FrameRatesGiveTheirTimeModes) {
                {std::numeric_limits<double>::quiet_NaN(), 3},
                {std::numeric_limits<double>::infinity(), 3}};
   for (const auto& c : cases) EXPECT_EQ(FrameRateToTimeMode(c.rate), c.mode) << c.rate;
+}
+
+// A scene's rate is the largest whole rate of its persons: 120.5 frames a
+// second keys in the 120 mode, and unusable frequencies do not count.
+TEST(FbxSession, APersonsSceneTakesTheLargestWholeRate) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const struct {
+    std::vector<double> frequencies;
+    int mode;
+  } cases[] = {{{}, 3},     {{30.0}, 6},       {{30.0, 120.5}, 1},     {{120.5, 30.0}, 1},
+               {{30.9}, 6}, {{kNaN, 30.0}, 6}, {{30.0, kInfinity}, 6}, {{-120.0, 30.0}, 6},
+               {{1e300}, 3}};
+  for (const auto& c : cases) {
+    std::vector<MotionData> persons(c.frequencies.size());
+    for (std::size_t i = 0; i < persons.size(); ++i) persons[i].frequency = c.frequencies[i];
+    EXPECT_EQ(SceneTimeMode(persons), c.mode) << ::testing::PrintToString(c.frequencies);
+  }
 }
 
 TEST(FbxSession, SavingChoosesTheWriterByIndex) {

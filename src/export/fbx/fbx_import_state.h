@@ -95,7 +95,7 @@ StackTiming ReadStackTiming(FbxImportState& state);
 // end with stage 3 at the fraction reached.
 template <typename Body>
 int RunClaimedImport(ExportRunState& run, Body&& body) {
-  const auto fail = [&run] { run.Publish(ExportStage::Failed, run.Peek().fraction); };
+  const auto fail = [&run] { run.PublishStage(ExportStage::Failed); };
   try {
     const int code = body();
     if (code != kImportDone) fail();

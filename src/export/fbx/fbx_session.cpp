@@ -1,5 +1,6 @@
 #include "export/fbx/fbx_session.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <new>
@@ -72,6 +73,16 @@ int FrameRateToTimeMode(double framesPerSecond) {
     }
   }
   return static_cast<int>(kOtherRateMode);
+}
+
+int SceneTimeMode(std::span<const MotionData> persons) {
+  double rate = 0.0;
+  for (const MotionData& p : persons) {
+    if (std::isfinite(p.frequency) && p.frequency > 0.0) {
+      rate = std::max(rate, std::trunc(p.frequency));
+    }
+  }
+  return FrameRateToTimeMode(rate);
 }
 
 }  // namespace KSVodoRoviv

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "fbxio/scene.h"
+#include "kinovar/kinovar.h"
 
 // FBX contexts: a manager that owns the scenes made in it, and the scene an
 // export builds or an import reads into. The exports and the import keep one
@@ -44,5 +46,10 @@ bool CreateInfoFbxSession(std::unique_ptr<FbxManager>& manager, fbx::Scene*& sce
 // (each matched within 1e-6) have modes of their own; any other rate, NaN
 // included, gives the 60 frames mode.
 int FrameRateToTimeMode(double framesPerSecond);
+
+// The time mode of a scene that holds these persons: that of the largest whole
+// number of frames a second of any of them (a frequency that is no number, or
+// not above 0, counts as none).
+int SceneTimeMode(std::span<const MotionData> persons);
 
 }  // namespace KSVodoRoviv

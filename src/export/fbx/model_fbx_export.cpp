@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "export/fbx/fbx_scene_io.h"
 #include "fbxio/animation.h"
@@ -47,15 +46,6 @@ std::int64_t KeyedFrames(const MotionData& p, std::uint32_t framesBetween) {
   return static_cast<std::int64_t>(Frames(p)) / (static_cast<std::int64_t>(framesBetween) + 1);
 }
 
-// The largest whole number of frames a second of any person.
-int SceneRate(std::span<const MotionData> persons) {
-  double rate = 0.0;
-  for (const MotionData& p : persons) {
-    if (HasUsableFrequency(p)) rate = std::max(rate, std::trunc(p.frequency));
-  }
-  return static_cast<int>(std::min(rate, double{std::numeric_limits<int>::max()}));
-}
-
 // From frame 0 to the largest frame count in the scene's mode, and on to the
 // last key of a person whose keys run longer.
 std::int64_t TimelineStop(std::span<const MotionData> persons, double sceneRate,
@@ -78,7 +68,7 @@ void PrepareExportScene(fbx::Scene& scene, std::span<const MotionData> persons,
   fbx::Object& layer = fbx::CreateLayer(scene, kModelLayerName);
   fbx::AddLayer(scene, stack, layer);
   fbx::ConvertUnits(scene, kCentimetres);
-  const int mode = FrameRateToTimeMode(SceneRate(persons));
+  const int mode = SceneTimeMode(persons);
   fbx::SetTimeMode(scene, mode);
   fbx::SetTimeSpan(scene, 0, TimelineStop(persons, fbx::FrameRateOf(mode), framesBetween));
 }
@@ -91,7 +81,7 @@ ModelPose InitialPose(const Vec3& root) {
 }
 
 int Fail(ExportRunState& run, int code, std::string* reason, std::string_view why) {
-  run.Publish(ExportStage::Failed, run.Peek().fraction);
+  run.PublishStage(ExportStage::Failed);
   if (reason != nullptr) *reason = why;
   return code;
 }

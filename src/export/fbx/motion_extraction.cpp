@@ -291,7 +291,7 @@ int ConvertModels(FbxImportState& state, MotionData* records, const StackTiming&
   if (frames * static_cast<std::int64_t>(std::max<std::size_t>(1, models)) > kMaxExtractedFrames) {
     return kImportNoFrames;
   }
-  state.run.Publish(ExportStage::Working, state.run.Peek().fraction);
+  state.run.PublishStage(ExportStage::Working);
   ExtractionProgress progress(state.run, frames, models, scaledProgress);
   const std::span<MotionData> out(records, models);
   for (std::size_t m = 0; m < models; ++m) {

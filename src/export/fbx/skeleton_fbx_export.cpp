@@ -1,8 +1,6 @@
 #include "export/fbx/skeleton_fbx_export.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "export/fbx/fbx_scene_io.h"
 #include "fbxio/animation.h"
@@ -18,18 +16,6 @@ constexpr double kCentimetres = 1.0;  // unit scale factor of the file: centimet
 constexpr double kNodesShare = 0.01;
 constexpr double kFramesShare = 0.495;
 constexpr double kKeysShare = 0.495;
-
-// The scene's rate: the largest whole number of frames a second of any
-// person (rates that are no number, or are not positive, count as none).
-int SceneRate(std::span<const MotionData> persons) {
-  int rate = 0;
-  for (const MotionData& p : persons) {
-    if (std::isfinite(p.frequency) && p.frequency > rate) {
-      rate = static_cast<int>(std::min(p.frequency, double{std::numeric_limits<int>::max()}));
-    }
-  }
-  return rate;
-}
 
 // The timeline runs from 0 to the frame of the largest frame count in the
 // scene's mode, and on to the last key of any person keyed at its own rate.
@@ -55,7 +41,7 @@ void PrepareScene(SkeletonFbxExportState& state) {
 }
 
 void SetSceneTiming(fbx::Scene& scene, std::span<const MotionData> persons) {
-  const int mode = FrameRateToTimeMode(SceneRate(persons));
+  const int mode = SceneTimeMode(persons);
   fbx::SetTimeMode(scene, mode);
   fbx::SetTimeSpan(scene, 0, TimelineStop(persons, fbx::FrameRateOf(mode)));
 }
@@ -73,7 +59,7 @@ bool NewContext(SkeletonFbxExportState& state) {
 }
 
 int Fail(ExportRunState& run, int code) {
-  run.Publish(ExportStage::Failed, run.Peek().fraction);
+  run.PublishStage(ExportStage::Failed);
   return code;
 }
 
