@@ -35,11 +35,13 @@ KINOVAR_API bool GetMotionInfoFBX(const char* path, char** stackNames, uint32_t*
   FbxImportState& state = Library().fbxImport;
   return GuardedCall(kName, false, [&] {
     if (path == nullptr) {
-      return Refuse(state, kName, "path is null", false, kImportNotLoaded) == kImportDone;
+      Refuse(state, kName, "path is null", false, kImportNotLoaded);
+      return false;
     }
     if (stackNames == nullptr || stackNamesLength == nullptr || stackCount == nullptr ||
         modelNames == nullptr || modelNamesLength == nullptr || modelCount == nullptr) {
-      return Refuse(state, kName, "an output is null", false, kImportNotLoaded) == kImportDone;
+      Refuse(state, kName, "an output is null", false, kImportNotLoaded);
+      return false;
     }
     return ReadFbxMotionInfo(state, FbxFilePath(path), stackNames, stackNamesLength, stackCount,
                              modelNames, modelNamesLength, modelCount) == kImportDone;
@@ -69,7 +71,8 @@ KINOVAR_API bool ExtractMotionFBXToMD(MotionData* out) {
   FbxImportState& state = Library().fbxImport;
   return GuardedCall(kName, false, [&] {
     if (out == nullptr) {
-      return Refuse(state, kName, "records are null", false, kImportNoStack) == kImportDone;
+      Refuse(state, kName, "records are null", false, kImportNoStack);
+      return false;
     }
     return ExtractFbxMotion(state, out) == kImportDone;
   });

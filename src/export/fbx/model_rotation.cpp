@@ -18,15 +18,6 @@ constexpr int kPrePostOrder = static_cast<int>(fbx::FbxRotationOrder::XYZ);
 int ModelAxis(const AxisCodes& axes, int k) { return std::abs(axes[k]) - 1; }
 double Sign(const AxisCodes& axes, int k) { return axes[k] < 0 ? -1.0 : 1.0; }
 
-// +1 when the codes keep handedness, -1 when they mirror.
-double Handedness(const AxisCodes& axes) {
-  // The permutation (0 1 2 -> a b c) is even when b follows a cyclically.
-  const int a = ModelAxis(axes, 0), b = ModelAxis(axes, 1);
-  double sign = (b - a + kAxes) % kAxes == 1 ? 1.0 : -1.0;
-  for (int k = 0; k < kAxes; ++k) sign *= Sign(axes, k);
-  return sign;
-}
-
 double Component(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 void SetComponent(Vec3& v, int axis, double value) {
@@ -55,6 +46,14 @@ int NearestKeyed(const fbx::Scene& scene, const fbx::Object* from,
 }
 
 }  // namespace
+
+double Handedness(const AxisCodes& axes) {
+  // The permutation (0 1 2 -> a b c) is even when b follows a cyclically.
+  const int a = ModelAxis(axes, 0), b = ModelAxis(axes, 1);
+  double sign = (b - a + kAxes) % kAxes == 1 ? 1.0 : -1.0;
+  for (int k = 0; k < kAxes; ++k) sign *= Sign(axes, k);
+  return sign;
+}
 
 Quat RemapAxes(const Quat& takeOrientation, const AxisCodes& axes) {
   const Vec3 v =

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/fbx/model_rotation.h"
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_nodes.h"
@@ -29,15 +30,11 @@ constexpr std::array<HandSide, 2> kSides = {HandSide::Right, HandSide::Left};
 // Positions and turns of the converted scene in the system's axes.
 class SystemAxes {
  public:
-  explicit SystemAxes(const AxisCodes& codes) {
+  explicit SystemAxes(const AxisCodes& codes) : handedness_(Handedness(codes)) {
     for (int k = 0; k < 3; ++k) {
       axis_[k] = std::abs(codes[k]) - 1;
       sign_[k] = codes[k] < 0 ? -1.0 : 1.0;
     }
-    // The determinant of the signed permutation: a mirror turns a rotation's
-    // axis the other way.
-    const bool cyclic = (axis_[1] - axis_[0] + 3) % 3 == 1;
-    handedness_ = (cyclic ? 1.0 : -1.0) * sign_[0] * sign_[1] * sign_[2];
   }
 
   Vec3 Position(const Vec3& scene) const { return Map(scene, 1.0); }
@@ -56,7 +53,7 @@ class SystemAxes {
 
   int axis_[3] = {0, 1, 2};
   double sign_[3] = {1.0, 1.0, 1.0};
-  double handedness_ = 1.0;
+  double handedness_ = 1.0;  // a mirror turns a rotation's axis the other way
 };
 
 // A file may hold values whose products overflow; nothing non-finite reaches a record.
@@ -120,8 +117,8 @@ class NewFrameArrays {
 
 // Progress over all models: a step after each model's rest pose and one per
 // frame, out of frames x models. The extraction of a listed model scales the
-// frame steps by 0.99. The fraction never falls below what the preparation
-// showed, and passes 0.99 only at the finish.
+// frame steps by kFrameStepScale. The fraction never falls below what the
+// preparation showed, and passes kFractionCap only at the finish.
 class ExtractionProgress {
  public:
   static constexpr double kFrameStepScale = 0.99;
