@@ -57,9 +57,6 @@ class ModelKeyWriter {
   // (rate > 0, keys per second). Zero orientations count as none.
   void WriteMotionFrameKeys(double rate, const ModelPose& pose);
 
-  int keyCount() const { return keyCount_; }
-  const ModelKeyPlan& plan() const { return plan_; }
-
  private:
   struct FaceCurve {
     fbx::CurveData* curve = nullptr;

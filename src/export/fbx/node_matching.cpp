@@ -307,11 +307,6 @@ fbx::Object* FindChildByKeyword(const fbx::Scene& scene, const fbx::Object& node
   return FirstQualifyingChild(scene, node, std::span<const std::string_view>(&keyword, 1));
 }
 
-fbx::Object* FindChildByKeywords(const fbx::Scene& scene, const fbx::Object& node,
-                                 std::span<const std::string_view> keywords) {
-  return FirstQualifyingChild(scene, node, keywords);
-}
-
 BodyNodes FindBodyNodes(const fbx::Scene& scene, fbx::Object* start) {
   if (start == nullptr) return BodyNodes{};
   return BodySearch(scene, start).Run();

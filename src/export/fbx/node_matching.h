@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,12 +43,9 @@ enum NameMatchMode : int {
 bool NameMatches(std::string_view name, std::string_view pattern, int mode);
 
 // The first child of `node`, in child order, whose lower-cased name contains
-// the keyword (or, for the list, any of the keywords) and not "end". The
-// keywords are lower case already.
+// the keyword and not "end". The keyword is lower case already.
 fbx::Object* FindChildByKeyword(const fbx::Scene& scene, const fbx::Object& node,
                                 std::string_view keyword);
-fbx::Object* FindChildByKeywords(const fbx::Scene& scene, const fbx::Object& node,
-                                 std::span<const std::string_view> keywords);
 
 // The 23 body slots of the skeleton below `start` (start included). Hand
 // nodes end the search along their branch: fingers are FindHandNodes'.
