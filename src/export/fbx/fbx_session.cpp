@@ -78,9 +78,7 @@ int FrameRateToTimeMode(double framesPerSecond) {
 int SceneTimeMode(std::span<const MotionData> persons) {
   double rate = 0.0;
   for (const MotionData& p : persons) {
-    if (std::isfinite(p.frequency) && p.frequency > 0.0) {
-      rate = std::max(rate, std::trunc(p.frequency));
-    }
+    if (HasUsableFrequency(p)) rate = std::max(rate, std::trunc(p.frequency));
   }
   return FrameRateToTimeMode(rate);
 }

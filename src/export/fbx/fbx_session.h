@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -46,6 +47,11 @@ bool CreateInfoFbxSession(std::unique_ptr<FbxManager>& manager, fbx::Scene*& sce
 // (each matched within 1e-6) have modes of their own; any other rate, NaN
 // included, gives the 60 frames mode.
 int FrameRateToTimeMode(double framesPerSecond);
+
+// Whether a take's frequency gives its frames a time: a finite number above 0.
+inline bool HasUsableFrequency(const MotionData& take) {
+  return std::isfinite(take.frequency) && take.frequency > 0.0;
+}
 
 // The time mode of a scene that holds these persons: that of the largest whole
 // number of frames a second of any of them (a frequency that is no number, or

@@ -1,9 +1,9 @@
 #include "export/fbx/model_fbx_export.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "export/fbx/fbx_scene_io.h"
+#include "export/fbx/fbx_session.h"
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_merge.h"
@@ -28,10 +28,6 @@ struct Side {
 };
 constexpr Side kSides[2] = {{&MotionData::rightHand, Joint::RightHand, kRightHandFirstSlot},
                             {&MotionData::leftHand, Joint::LeftHand, kLeftHandFirstSlot}};
-
-bool HasUsableFrequency(const MotionData& p) {
-  return std::isfinite(p.frequency) && p.frequency > 0.0;
-}
 
 int Frames(const MotionData& p) { return std::max(0, p.frameCount); }
 

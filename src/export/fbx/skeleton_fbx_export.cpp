@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/fbx/fbx_scene_io.h"
+#include "export/fbx/fbx_session.h"
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_settings.h"
