@@ -23,9 +23,23 @@ inline constexpr std::uint32_t kFirstWideVersion = 7500;  // 64-bit record offse
 inline constexpr std::uint32_t kOldestVersion = 7000;
 inline constexpr std::uint32_t kNewestVersion = 7700;
 
+// A record header: three offsets or sizes and the name's length byte.
 inline std::size_t RecordHeaderSize(std::uint32_t version) {
-  return version >= kFirstWideVersion ? 25 : 13;
+  const std::size_t offset = version >= kFirstWideVersion ? 8 : 4;
+  return 3 * offset + 1;
 }
+
+// A value is its one-byte type code, then a little-endian scalar; or a u32
+// length and the bytes of a string or raw value; or an array header (u32
+// element count, u32 encoding, u32 stored bytes) and the stored bytes.
+inline constexpr std::size_t kTextHeaderSize = 4;
+inline constexpr std::size_t kArrayHeaderSize = 12;
+inline constexpr std::size_t kWidestScalarSize = 8;
+
+// The words that open the magic: a file that starts with them is taken as
+// binary, so that damage further on is reported as such.
+inline constexpr std::size_t kMagicWordsSize = 18;
+static_assert(kMagicWordsSize <= kMagic.size());
 
 // Strict readers recompute the footer id from the file id and the creation
 // time; this triple is one that they accept, so every file we write carries it.

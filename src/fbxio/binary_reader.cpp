@@ -138,75 +138,68 @@ class BinaryReader {
   bool ReadValue(std::size_t& cursor, std::size_t end, Node& node, std::string& error) {
     if (cursor >= end) return Fail(error, "value list ends early");
     const char code = static_cast<char>(bytes_[cursor++]);
+    const auto type = static_cast<ValueType>(code);
     const std::size_t left = end - cursor;
     const auto need = [&](std::size_t n) { return left >= n; };
-    switch (code) {
-      case 'C':
-        if (!need(1)) break;
-        node.values.push_back(Value::Char(bytes_[cursor]));
-        cursor += 1;
-        return true;
-      case 'Y':
-        if (!need(2)) break;
-        node.values.push_back(Value::Int16(Load<std::int16_t>(cursor)));
-        cursor += 2;
-        return true;
-      case 'I':
-        if (!need(4)) break;
-        node.values.push_back(Value::Int32(Load<std::int32_t>(cursor)));
-        cursor += 4;
-        return true;
-      case 'F':
-        if (!need(4)) break;
-        node.values.push_back(Value::Float32(Load<float>(cursor)));
-        cursor += 4;
-        return true;
-      case 'L':
-        if (!need(8)) break;
-        node.values.push_back(Value::Int64(Load<std::int64_t>(cursor)));
-        cursor += 8;
-        return true;
-      case 'D':
-        if (!need(8)) break;
-        node.values.push_back(Value::Float64(Load<double>(cursor)));
-        cursor += 8;
-        return true;
-      case 'S':
-      case 'R': {
-        if (!need(4)) break;
+    const auto pastEnd = [&] { return Fail(error, "value runs past the end of its record"); };
+    // A little-endian scalar of type T, made into a value by `make`.
+    const auto scalar = [&]<typename T>(Value (*make)(T)) {
+      if (!need(sizeof(T))) return pastEnd();
+      node.values.push_back(make(Load<T>(cursor)));
+      cursor += sizeof(T);
+      return true;
+    };
+    switch (type) {
+      case ValueType::Bool:
+        return scalar(&Value::Char);
+      case ValueType::Int16:
+        return scalar(&Value::Int16);
+      case ValueType::Int32:
+        return scalar(&Value::Int32);
+      case ValueType::Float32:
+        return scalar(&Value::Float32);
+      case ValueType::Int64:
+        return scalar(&Value::Int64);
+      case ValueType::Float64:
+        return scalar(&Value::Float64);
+      case ValueType::String:
+      case ValueType::Raw: {
+        if (!need(binary::kTextHeaderSize)) return pastEnd();
         const std::uint32_t length = Load<std::uint32_t>(cursor);
-        if (left - 4 < length) break;
-        const auto* p = bytes_.data() + cursor + 4;
-        if (code == 'S') {
+        if (left - binary::kTextHeaderSize < length) return pastEnd();
+        const auto* p = bytes_.data() + cursor + binary::kTextHeaderSize;
+        if (type == ValueType::String) {
           node.values.push_back(
               Value::String(std::string(reinterpret_cast<const char*>(p), length)));
         } else {
           node.values.push_back(Value::Raw(std::vector<std::uint8_t>(p, p + length)));
         }
-        cursor += 4 + std::size_t{length};
+        cursor += binary::kTextHeaderSize + std::size_t{length};
         return true;
       }
-      case 'b':
-      case 'c':
-      case 'i':
-      case 'l':
-      case 'f':
-      case 'd': {
-        if (!need(12)) break;
+      case ValueType::BoolArray:
+      case ValueType::CharArray:
+      case ValueType::Int32Array:
+      case ValueType::Int64Array:
+      case ValueType::Float32Array:
+      case ValueType::Float64Array: {
+        if (!need(binary::kArrayHeaderSize)) return pastEnd();
         PackedArray packed;
         packed.count = Load<std::uint32_t>(cursor);
         packed.encoding = Load<std::uint32_t>(cursor + 4);
         const std::uint32_t stored = Load<std::uint32_t>(cursor + 8);
-        if (left - 12 < stored) break;
-        const ValueType type = static_cast<ValueType>(code);
-        if (packed.encoding > 1) return Fail(error, "unknown array encoding");
+        if (left - binary::kArrayHeaderSize < stored) return pastEnd();
+        if (packed.encoding != PackedArray::kPlain && packed.encoding != PackedArray::kDeflated) {
+          return Fail(error, "unknown array encoding");
+        }
         if (packed.count > limits_.maxArrayBytes / ArrayElementSize(type)) {
           return Fail(error, "array is too large");
         }
-        if (packed.encoding == 0 && std::size_t{packed.count} * ArrayElementSize(type) != stored) {
+        if (packed.encoding == PackedArray::kPlain &&
+            std::size_t{packed.count} * ArrayElementSize(type) != stored) {
           return Fail(error, "array length does not match its element count");
         }
-        const auto* p = bytes_.data() + cursor + 12;
+        const auto* p = bytes_.data() + cursor + binary::kArrayHeaderSize;
         if (owner_) {
           packed.owner = owner_;
           packed.data = p;
@@ -216,14 +209,12 @@ class BinaryReader {
                                     std::vector<std::uint8_t>(p, p + stored));
         }
         node.values.push_back(Value::Packed(type, std::move(packed)));
-        cursor += 12 + std::size_t{stored};
+        cursor += binary::kArrayHeaderSize + std::size_t{stored};
         return true;
       }
-      default:
-        return Fail(error, std::string("unknown value type code ") +
-                               std::to_string(static_cast<unsigned char>(code)));
     }
-    return Fail(error, "value runs past the end of its record");
+    return Fail(error, std::string("unknown value type code ") +
+                           std::to_string(static_cast<unsigned char>(code)));
   }
 
   std::span<const std::uint8_t> bytes_;

@@ -65,11 +65,11 @@ class BinaryWriter {
   }
 
   static std::size_t ValueBytesBound(const Value& v) {
-    if (v.IsText()) return 4 + v.AsText().size();
-    if (!v.IsArray()) return 8;
-    if (const PackedArray* packed = v.packed()) return 12 + packed->size;
+    if (v.IsText()) return binary::kTextHeaderSize + v.AsText().size();
+    if (!v.IsArray()) return binary::kWidestScalarSize;
+    if (const PackedArray* packed = v.packed()) return binary::kArrayHeaderSize + packed->size;
     // A deflated array is kept only when smaller than its plain bytes.
-    return 12 + v.ArraySize() * ArrayElementSize(v.type());
+    return binary::kArrayHeaderSize + v.ArraySize() * ArrayElementSize(v.type());
   }
 
   static bool IsIdentityRecord(std::string_view name) {
@@ -200,7 +200,7 @@ class BinaryWriter {
       if (!PutDeflated(plain, smaller, error)) return false;
       if (smaller) return true;
     }
-    Put<std::uint32_t>(0);
+    Put<std::uint32_t>(PackedArray::kPlain);
     Put<std::uint32_t>(static_cast<std::uint32_t>(plain.size()));
     Append(plain.data(), plain.size());
     return true;
@@ -231,7 +231,7 @@ class BinaryWriter {
   // takes over its bytes.
   bool PutDeflated(std::span<const std::uint8_t> plain, bool& smaller, std::string& error) {
     const std::size_t start = out_.size();
-    Put<std::uint32_t>(1);
+    Put<std::uint32_t>(PackedArray::kDeflated);
     Put<std::uint32_t>(0);  // stored size, patched below
     const std::size_t at = out_.size();
     if (const DeflatedArray* same = FindDeflated(plain)) {

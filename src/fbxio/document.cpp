@@ -261,7 +261,7 @@ bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::u
     return false;
   }
   const std::size_t plainSize = std::size_t{packed.count} * elementSize;
-  if (packed.encoding == 0) {
+  if (packed.encoding == PackedArray::kPlain) {
     if (stored != plainSize) {
       SetError(error, "array length does not match its element count");
       return false;
@@ -269,7 +269,7 @@ bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::u
     out.assign(packed.data, packed.data + packed.size);
     return true;
   }
-  if (packed.encoding != 1) {
+  if (packed.encoding != PackedArray::kDeflated) {
     SetError(error, "unknown array encoding " + std::to_string(packed.encoding));
     return false;
   }
@@ -374,18 +374,10 @@ bool Value::ReadInt32s(std::vector<std::int32_t>& out, std::string* error) const
 }
 
 const Node* Node::Child(std::string_view childName) const {
-  for (const Node& c : children) {
-    if (c.name == childName) return &c;
-  }
-  return nullptr;
+  return FirstNamed(children, childName);
 }
 
-Node* Node::Child(std::string_view childName) {
-  for (Node& c : children) {
-    if (c.name == childName) return &c;
-  }
-  return nullptr;
-}
+Node* Node::Child(std::string_view childName) { return FirstNamed(children, childName); }
 
 Node& Node::AddChild(std::string childName) {
   Node& c = children.emplace_back();
@@ -395,18 +387,8 @@ Node& Node::AddChild(std::string childName) {
 
 const Value& Node::First() const { return values.empty() ? kEmptyValue : values.front(); }
 
-const Node* Document::Find(std::string_view name) const {
-  for (const Node& n : nodes) {
-    if (n.name == name) return &n;
-  }
-  return nullptr;
-}
+const Node* Document::Find(std::string_view name) const { return FirstNamed(nodes, name); }
 
-Node* Document::Find(std::string_view name) {
-  for (Node& n : nodes) {
-    if (n.name == name) return &n;
-  }
-  return nullptr;
-}
+Node* Document::Find(std::string_view name) { return FirstNamed(nodes, name); }
 
 }  // namespace KSVodoRoviv::fbx

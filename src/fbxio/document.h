@@ -38,8 +38,10 @@ std::size_t ArrayElementSize(ValueType type);
 // How the binary form stored an array; kept until someone reads the values, so
 // that arrays nobody looks at travel from file to file untouched.
 struct PackedArray {
+  static constexpr std::uint32_t kPlain = 0;     // little-endian elements
+  static constexpr std::uint32_t kDeflated = 1;  // zlib stream of them
   std::uint32_t count = 0;
-  std::uint32_t encoding = 0;  // 0 plain little-endian, 1 zlib
+  std::uint32_t encoding = kPlain;
   // The stored bytes, usually inside the buffer of the file they came from,
   // which `owner` keeps alive.
   std::shared_ptr<const void> owner;
@@ -128,6 +130,15 @@ class Value {
 // Inflates a packed array into its plain bytes, checking the declared length.
 bool InflatePacked(ValueType type, const PackedArray& packed, std::vector<std::uint8_t>& out,
                    std::string* error, std::size_t maxBytes = DocumentLimits{}.maxArrayBytes);
+
+// The first of `items` (anything with a `name`) that has this name, or null.
+template <typename Items>
+auto FirstNamed(Items& items, std::string_view name) -> decltype(&*items.begin()) {
+  for (auto& item : items) {
+    if (item.name == name) return &item;
+  }
+  return nullptr;
+}
 
 struct Node {
   std::string name;

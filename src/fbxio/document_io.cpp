@@ -53,8 +53,9 @@ bool ReplaceWith(const std::filesystem::path& finished, const std::filesystem::p
 bool ReadDocument(std::span<const std::uint8_t> bytes, Document& out, std::string& error,
                   const DocumentLimits& limits, std::shared_ptr<const void> owner) {
   try {
-    const bool binaryForm = bytes.size() >= binary::kMagic.size() &&
-                            std::memcmp(bytes.data(), binary::kMagic.data(), 18) == 0;
+    const bool binaryForm =
+        bytes.size() >= binary::kMagic.size() &&
+        std::memcmp(bytes.data(), binary::kMagic.data(), binary::kMagicWordsSize) == 0;
     const bool ok = binaryForm ? ReadBinaryDocument(bytes, out, error, limits, std::move(owner))
                                : ReadAsciiDocument(bytes, out, error, limits);
     if (!ok) return false;

@@ -8,48 +8,47 @@ namespace {
 
 constexpr double kFallbackRate = 30.0;
 constexpr double kTickLimit = 9.2e18;
+// Ticks that rounding put this little short of a frame still fall on it.
+constexpr double kFrameSlack = 1e-6;
+
+// The NTSC rates run 1000/1001 as fast as the round rates they are named for.
+constexpr double Ntsc(double roundRate) { return roundRate * 1000.0 / 1001.0; }
+
+struct ModeRate {
+  TimeMode mode;
+  double framesPerSecond;
+};
+
+constexpr ModeRate kModeRates[] = {
+    {TimeMode::Frames120, 120.0},
+    {TimeMode::Frames100, 100.0},
+    {TimeMode::Frames60, 60.0},
+    {TimeMode::Frames50, 50.0},
+    {TimeMode::Frames48, 48.0},
+    {TimeMode::Frames30, 30.0},
+    {TimeMode::Frames30Drop, 30.0},
+    {TimeMode::NtscDropFrame, Ntsc(30.0)},
+    {TimeMode::NtscFullFrame, Ntsc(30.0)},
+    {TimeMode::Pal, 25.0},
+    {TimeMode::Frames24, 24.0},
+    {TimeMode::Frames1000, 1000.0},
+    {TimeMode::FilmFullFrame, Ntsc(24.0)},
+    {TimeMode::Frames96, 96.0},
+    {TimeMode::Frames72, 72.0},
+    {TimeMode::Frames59_94, Ntsc(60.0)},
+    {TimeMode::Frames119_88, Ntsc(120.0)},
+};
 
 }  // namespace
 
 double FrameRateOf(int mode, double customRate) {
-  switch (static_cast<TimeMode>(mode)) {
-    case TimeMode::Frames120:
-      return 120.0;
-    case TimeMode::Frames100:
-      return 100.0;
-    case TimeMode::Frames60:
-      return 60.0;
-    case TimeMode::Frames50:
-      return 50.0;
-    case TimeMode::Frames48:
-      return 48.0;
-    case TimeMode::Frames30:
-    case TimeMode::Frames30Drop:
-      return 30.0;
-    case TimeMode::NtscDropFrame:
-    case TimeMode::NtscFullFrame:
-      return 30000.0 / 1001.0;
-    case TimeMode::Pal:
-      return 25.0;
-    case TimeMode::Frames24:
-      return 24.0;
-    case TimeMode::Frames1000:
-      return 1000.0;
-    case TimeMode::FilmFullFrame:
-      return 24000.0 / 1001.0;
-    case TimeMode::Custom:
-      return std::isfinite(customRate) && customRate > 0.0 ? customRate : kFallbackRate;
-    case TimeMode::Frames96:
-      return 96.0;
-    case TimeMode::Frames72:
-      return 72.0;
-    case TimeMode::Frames59_94:
-      return 60000.0 / 1001.0;
-    case TimeMode::Frames119_88:
-      return 120000.0 / 1001.0;
-    default:
-      return kFallbackRate;
+  if (static_cast<TimeMode>(mode) == TimeMode::Custom) {
+    return std::isfinite(customRate) && customRate > 0.0 ? customRate : kFallbackRate;
   }
+  for (const ModeRate& m : kModeRates) {
+    if (m.mode == static_cast<TimeMode>(mode)) return m.framesPerSecond;
+  }
+  return kFallbackRate;
 }
 
 std::int64_t SecondsToTicks(double seconds) {
@@ -70,7 +69,7 @@ std::int64_t FrameToTicks(double frame, double rate) {
 
 std::int64_t TicksToFrame(std::int64_t ticks, double rate) {
   if (!(rate > 0.0)) rate = kFallbackRate;
-  const double frame = std::floor(TicksToSeconds(ticks) * rate + 1e-6);
+  const double frame = std::floor(TicksToSeconds(ticks) * rate + kFrameSlack);
   if (!(frame > -kTickLimit && frame < kTickLimit)) return 0;
   return static_cast<std::int64_t>(frame);
 }

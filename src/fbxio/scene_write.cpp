@@ -279,4 +279,10 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
   }
 }
 
+bool Scene::Save(const std::string& utf8Path, DocumentFormat format, std::string& error) const {
+  Document doc;
+  if (!ToDocument(doc, error)) return false;
+  return SaveDocumentFile(doc, utf8Path, format, error);
+}
+
 }  // namespace KSVodoRoviv::fbx
