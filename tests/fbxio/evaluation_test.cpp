@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +46,19 @@ std::vector<WorldRow> ReadWorldCsv(const std::string& path) {
   return rows;
 }
 
+// A sample file as loaded, and the world matrices listed beside it.
+struct Sample {
+  Scene scene;
+  std::vector<WorldRow> rows;
+};
+
+void LoadSample(const std::string& path, Sample& out) {
+  std::string error;
+  ASSERT_TRUE(Scene::Load(path, out.scene, error)) << error;
+  out.rows = ReadWorldCsv(std::filesystem::path(path).replace_extension(".world.csv").string());
+  ASSERT_FALSE(out.rows.empty()) << "no world matrices beside the file";
+}
+
 constexpr double kTimeRounding = 0.00005;  // seconds
 
 const Object* NodeNamed(const Scene& scene, const std::string& name) {
@@ -61,15 +75,13 @@ TEST(FbxEvaluation, RealFilesMatchTheirWorldMatrices) {
   if (files.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
-    Scene loaded;
+    Sample sample;
+    ASSERT_NO_FATAL_FAILURE(LoadSample(path, sample));
+    const std::vector<WorldRow>& rows = sample.rows;
     std::string error;
-    ASSERT_TRUE(Scene::Load(path, loaded, error)) << error;
-    const std::string csv = path.substr(0, path.size() - 4) + ".world.csv";
-    const std::vector<WorldRow> rows = ReadWorldCsv(csv);
-    ASSERT_FALSE(rows.empty()) << csv;
     // The scene as loaded, and saved and loaded again in each form.
     std::vector<Scene> scenes;
-    scenes.push_back(std::move(loaded));
+    scenes.push_back(std::move(sample.scene));
     for (const DocumentFormat format : {DocumentFormat::Binary, DocumentFormat::Ascii}) {
       const std::string again = testing::TempPath("eval.fbx");
       ASSERT_TRUE(scenes.front().Save(again, format, error)) << error;
@@ -135,11 +147,11 @@ TEST(FbxEvaluation, OneSamplerOverAFileMatchesEachEvaluation) {
   if (files.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
-    Scene scene;
-    std::string error;
-    ASSERT_TRUE(Scene::Load(path, scene, error)) << error;
+    Sample sample;
+    ASSERT_NO_FATAL_FAILURE(LoadSample(path, sample));
+    const Scene& scene = sample.scene;
     std::vector<std::int64_t> times;
-    for (const WorldRow& row : ReadWorldCsv(path.substr(0, path.size() - 4) + ".world.csv")) {
+    for (const WorldRow& row : sample.rows) {
       times.push_back(SecondsToTicks(row.seconds));
     }
     std::sort(times.begin(), times.end());
