@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/bvh_replay.h"
+#include "export/progress_of.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "kinovar/kinovar.h"
@@ -26,17 +27,9 @@ using testing::TempFolder;
 using testing::WalkOptions;
 using testing::WalkTake;
 
-ExportProgress Csv() {
-  ExportProgress p{-1, -1.0f};
-  GetExportProgressCSV(&p);
-  return p;
-}
+ExportProgress Csv() { return testing::ProgressOf(GetExportProgressCSV); }
 
-ExportProgress Bvh() {
-  ExportProgress p{-1, -1.0f};
-  GetExportProgressBVH(&p);
-  return p;
-}
+ExportProgress Bvh() { return testing::ProgressOf(GetExportProgressBVH); }
 
 // Runs first in this executable: nothing has been exported yet.
 TEST(Exports, ProgressBeforeAnyExportIsIdle) {

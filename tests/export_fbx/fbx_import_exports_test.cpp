@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "export/progress_of.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "export_fbx/import_rig_fixture.h"
@@ -29,11 +30,7 @@ using testing::WalkTake;
 constexpr double kTurnTolerance = 2e-5;
 constexpr double kMetreTolerance = 2e-5;
 
-ExportProgress Progress() {
-  ExportProgress p{-1, -1.0f};
-  GetExtractProgressFBX(&p);
-  return p;
-}
+ExportProgress Progress() { return testing::ProgressOf(GetExtractProgressFBX); }
 
 struct Info {
   char* stacks = nullptr;

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "export/fbx/used_nodes.h"
+#include "export/progress_of.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "export_fbx/model_test_rig.h"
@@ -37,11 +38,7 @@ using testing::WriteFile;
 constexpr double kAngleTolerance = 0.01;  // degrees
 constexpr double kRootTolerance = 0.01;   // centimetres
 
-ExportProgress Progress() {
-  ExportProgress p{-1, -1.0f};
-  GetExportProgressFBXSkin(&p);
-  return p;
-}
+ExportProgress Progress() { return testing::ProgressOf(GetExportProgressFBXSkin); }
 
 void ExpectJudgementA(const ModelExportCheck& check) {
   ASSERT_TRUE(check.loaded) << check.error;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "export/progress_of.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "export_fbx/fbx_read_back.h"
@@ -25,17 +26,9 @@ using testing::WalkOptions;
 using testing::WalkTake;
 using testing::WithoutTimes;
 
-ExportProgress Progress() {
-  ExportProgress p{-1, -1.0f};
-  GetExportProgressFBX(&p);
-  return p;
-}
+ExportProgress Progress() { return testing::ProgressOf(GetExportProgressFBX); }
 
-ExportProgress ProgressBySecondName() {
-  ExportProgress p{-1, -1.0f};
-  GetExportProgressFBXSkeleton(&p);
-  return p;
-}
+ExportProgress ProgressBySecondName() { return testing::ProgressOf(GetExportProgressFBXSkeleton); }
 
 // Runs first in this executable: nothing has been exported yet.
 TEST(SkeletonFbxExports, ProgressBeforeAnyExportIsIdle) {
