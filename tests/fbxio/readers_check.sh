@@ -6,6 +6,8 @@
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+source "$root/tests/readers/gltf_reader.bash"
 samples=${KINOSDK_FBX_SAMPLES:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -69,34 +71,18 @@ fi
 
 # FBX2glTF reads through the vendor's own library, the strictest reader: from
 # a file it distrusts it makes an empty scene, so count nodes and animations.
-gltf=${FBX2GLTF:-$(command -v FBX2glTF || true)}
-root=$(cd "$here/../.." && pwd)
-npm_gltf="$root/build/npm/node_modules/fbx2gltf/bin/Linux/FBX2glTF"
-if [ -z "$gltf" ] && [ ! -e "$npm_gltf" ] && command -v npm > /dev/null; then
-  npm install --silent --prefix "$root/build/npm" fbx2gltf > /dev/null 2>&1 || true
-fi
-if [ -z "$gltf" ] && [ -e "$npm_gltf" ]; then
-  chmod +x "$npm_gltf"
-  gltf=$npm_gltf
-fi
+find_fbx2gltf "$root"
 [ -n "$gltf" ] || echo "fbx outside readers: FBX2glTF skipped, not at hand"
 if [ -n "$gltf" ]; then
   gltf_summary() {
     rm -f "$out/gltf.glb"
     "$gltf" -i "$1" -o "$out/gltf" --binary > /dev/null 2>&1 || true
-    python3 - "$out/gltf.glb" <<'PY'
-import json, struct, sys
-try:
-    data = open(sys.argv[1], "rb").read()
-except OSError:
-    print("no output"); sys.exit()
-doc = json.loads(data[20:20 + struct.unpack("<I", data[12:16])[0]])
+    glb_summary "$out/gltf.glb" '
 meshes = doc.get("meshes", [])
 print("nodes", len(doc.get("nodes", [])), "meshes", len(meshes), "skins", len(doc.get("skins", [])),
       "materials", len(doc.get("materials", [])), "textures", len(doc.get("textures", [])),
       "targets", sum(len(p.get("targets", [])) for m in meshes for p in m["primitives"]),
-      "animations", [(a.get("name"), len(a["channels"])) for a in doc.get("animations", [])])
-PY
+      "animations", [(a.get("name"), len(a["channels"])) for a in doc.get("animations", [])])'
   }
   for f in "${files[@]}"; do
     name=$(name_of "$f")

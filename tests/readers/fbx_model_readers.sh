@@ -17,6 +17,7 @@ set -euo pipefail
 build=${1:?build folder}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$here/gltf_reader.bash"
 tests="$build/bin/export_fbx_model_library_tests"
 [ -x "$tests" ] || { echo "fbx_model_readers: $tests is missing" >&2; exit 1; }
 
@@ -100,30 +101,15 @@ fi
 # FBX2glTF reads through the vendor's library, the strictest reader: from a
 # file it distrusts it makes an empty scene and still succeeds, so count the
 # nodes, meshes and the animation's channels in what it writes.
-gltf=${FBX2GLTF:-$(command -v FBX2glTF || true)}
-npm_gltf="$root/build/npm/node_modules/fbx2gltf/bin/Linux/FBX2glTF"
-if [ -z "$gltf" ] && [ ! -e "$npm_gltf" ] && command -v npm >/dev/null; then
-  npm install --silent --prefix "$root/build/npm" fbx2gltf >/dev/null 2>&1 || true
-fi
-if [ -z "$gltf" ] && [ -e "$npm_gltf" ]; then
-  chmod +x "$npm_gltf"
-  gltf=$npm_gltf
-fi
+find_fbx2gltf "$root"
 gltf_summary() {
   rm -f "$samples/out.glb"
   "$gltf" -i "$1" -o "$samples/out" --binary >/dev/null 2>&1 || true
-  python3 - "$samples/out.glb" <<'PY'
-import json, struct, sys
-try:
-    data = open(sys.argv[1], "rb").read()
-except OSError:
-    print("no output"); sys.exit()
-doc = json.loads(data[20:20 + struct.unpack("<I", data[12:16])[0]])
+  glb_summary "$samples/out.glb" '
 nodes = [n.get("name", "") for n in doc.get("nodes", [])]
 animations = [(a.get("name"), len(a["channels"])) for a in doc.get("animations", [])]
 moving = bool(animations) and animations[0][0] == "KESTOR_Animation_Stack" and animations[0][1] > 0
-print(len(doc.get("meshes", [])), any("Hips" in n for n in nodes), len(animations), moving)
-PY
+print(len(doc.get("meshes", [])), any("Hips" in n for n in nodes), len(animations), moving)'
 }
 if [ -n "$gltf" ]; then
   for fbx in "$samples"/*.fbx; do

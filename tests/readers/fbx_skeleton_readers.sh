@@ -7,6 +7,7 @@
 set -euo pipefail
 build=${1:?build folder}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/readers/gltf_reader.bash"
 tests="$build/bin/export_fbx_library_tests"
 [ -x "$tests" ] || { echo "fbx_skeleton_readers: $tests is missing" >&2; exit 1; }
 
@@ -44,32 +45,16 @@ fi
 # FBX2glTF reads through the vendor's library, the strictest reader: from a
 # file it distrusts it makes an empty scene and still succeeds, so count the
 # nodes and the animation's channels in what it writes.
-gltf=${FBX2GLTF:-$(command -v FBX2glTF || true)}
-npm_gltf="$root/build/npm/node_modules/fbx2gltf/bin/Linux/FBX2glTF"
-if [ -z "$gltf" ] && [ ! -e "$npm_gltf" ] && command -v npm >/dev/null; then
-  npm install --silent --prefix "$root/build/npm" fbx2gltf >/dev/null 2>&1 || true
-fi
-if [ -z "$gltf" ] && [ -e "$npm_gltf" ]; then
-  chmod +x "$npm_gltf"
-  gltf=$npm_gltf
-fi
+find_fbx2gltf "$root"
 if [ -n "$gltf" ]; then
   for file in "$samples"/*.fbx; do
     rm -f "$samples/out.glb"
     "$gltf" -i "$file" -o "$samples/out" --binary >/dev/null 2>&1 || true
-    got=$(python3 - "$samples/out.glb" <<'PY'
-import json, struct, sys
-try:
-    data = open(sys.argv[1], "rb").read()
-except OSError:
-    print("no output"); sys.exit()
-doc = json.loads(data[20:20 + struct.unpack("<I", data[12:16])[0]])
+    got=$(glb_summary "$samples/out.glb" '
 names = [n.get("name") for n in doc.get("nodes", [])]
 animations = [(a.get("name"), len(a["channels"])) for a in doc.get("animations", [])]
 moving = animations and animations[0][0] == "KESTOR_Animation_Stack" and animations[0][1] > 0
-print(len(names), "Hips" in names, len(animations), bool(moving))
-PY
-)
+print(len(names), "Hips" in names, len(animations), bool(moving))')
     [ "$got" = "$nodes True 1 True" ] ||
       fail "FBX2glTF on $(basename "$file"): nodes, Hips, animations, animated: $got"
   done
