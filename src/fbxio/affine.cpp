@@ -5,6 +5,14 @@
 
 namespace KSVodoRoviv::fbx {
 
+namespace {
+
+// A determinant or an axis length at most this small counts as zero: the
+// matrix has collapsed, and inverting or normalising it would overflow.
+constexpr double kNearZero = 1e-300;
+
+}  // namespace
+
 Affine Affine::Translation(const Vec3& t) {
   Affine a;
   a.translation = t;
@@ -41,7 +49,7 @@ Affine Inverse(const Affine& a) {
   const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
   const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
   Affine inv;
-  if (!(std::fabs(det) > 1e-300) || !std::isfinite(det)) {
+  if (!(std::fabs(det) > kNearZero) || !std::isfinite(det)) {
     inv.translation = Vec3{} - a.translation;
     return inv;
   }
@@ -71,11 +79,11 @@ Quat RotationOf(const Affine& a) {
   const auto& m = a.linear.m;
   Vec3 x{m[0][0], m[1][0], m[2][0]}, y{m[0][1], m[1][1], m[2][1]};
   const double lx = Length(x);
-  if (!(lx > 1e-300)) return kIdentityQuat;
+  if (!(lx > kNearZero)) return kIdentityQuat;
   x = x * (1.0 / lx);
   y = y - x * Dot(x, y);
   const double ly = Length(y);
-  if (!(ly > 1e-300)) return kIdentityQuat;
+  if (!(ly > kNearZero)) return kIdentityQuat;
   y = y * (1.0 / ly);
   Vec3 z = Cross(x, y);
   // A mirrored transform keeps its rotation; the reflection stays in the scale.

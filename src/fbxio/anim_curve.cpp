@@ -10,8 +10,17 @@ namespace KSVodoRoviv::fbx {
 
 namespace {
 
-// Tangent weights are stored as two 16-bit ten-thousandths in the bits of one float.
+// Tangent weights are stored as two 16-bit ten-thousandths in the bits of one
+// float: the right weight low, the next key's left weight high.
 constexpr float kWeightScale = 10000.0f;
+constexpr int kWeightBits = 16;
+constexpr std::uint32_t kWeightMask = (1u << kWeightBits) - 1;
+// The version of the key layout that the curve records are written in.
+constexpr std::int32_t kKeyVersion = 4009;
+// Solving a segment's time for its Bezier parameter: bisection steps at most,
+// and the error in time (as a share of the segment) that ends it early.
+constexpr int kBezierSteps = 40;
+constexpr double kBezierTolerance = 1e-12;
 constexpr int kAttributeFloats = 4;  // right slope, next left slope, weights, velocities
 constexpr std::uint32_t kTangentTcb = 0x00000200;
 constexpr std::uint32_t kTangentBreak = 0x00000800;
@@ -19,13 +28,13 @@ constexpr std::uint32_t kClampMask = 0x00001000 | 0x00004000;  // clamp, clamp p
 
 std::uint32_t FloatBits(float f) {
   std::uint32_t u;
-  std::memcpy(&u, &f, 4);
+  std::memcpy(&u, &f, sizeof u);
   return u;
 }
 
 float BitsFloat(std::uint32_t u) {
   float f;
-  std::memcpy(&f, &u, 4);
+  std::memcpy(&f, &u, sizeof f);
   return f;
 }
 
@@ -33,11 +42,16 @@ std::uint32_t PackWeights(float right, float nextLeft) {
   const auto q = [](float w) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(w, 0.0f, 1.0f) * kWeightScale));
   };
-  return q(right) | (q(nextLeft) << 16);
+  return q(right) | (q(nextLeft) << kWeightBits);
 }
 
 float SanitizedWeight(float w) {
   return std::isfinite(w) ? std::clamp(w, 0.0f, 1.0f) : kDefaultTangentWeight;
+}
+
+void UnpackWeights(std::uint32_t packed, float& right, float& nextLeft) {
+  right = SanitizedWeight(static_cast<float>(packed & kWeightMask) / kWeightScale);
+  nextLeft = SanitizedWeight(static_cast<float>(packed >> kWeightBits) / kWeightScale);
 }
 
 const Value* RecordValue(const std::vector<Node>& records, std::string_view name) {
@@ -64,9 +78,9 @@ double SolveBezierParameter(double x, double c1, double c2) {
     return 3.0 * v * v * u * c1 + 3.0 * v * u * u * c2 + u * u * u;
   };
   double lo = 0.0, hi = 1.0, u = x;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kBezierSteps; ++i) {
     const double fx = curveX(u) - x;
-    if (std::fabs(fx) < 1e-12) return u;
+    if (std::fabs(fx) < kBezierTolerance) return u;
     if (fx > 0.0) {
       hi = u;
     } else {
@@ -180,9 +194,7 @@ bool DecodeCurve(const std::vector<Node>& records, CurveData& out, std::string& 
         const float* a = &data[attr * kAttributeFloats];
         ck.rightSlope = std::isfinite(a[0]) ? a[0] : 0.0f;
         ck.nextLeftSlope = std::isfinite(a[1]) ? a[1] : 0.0f;
-        const std::uint32_t w = FloatBits(a[2]);
-        ck.rightWeight = SanitizedWeight(static_cast<float>(w & 0xffff) / kWeightScale);
-        ck.nextLeftWeight = SanitizedWeight(static_cast<float>(w >> 16) / kWeightScale);
+        UnpackWeights(FloatBits(a[2]), ck.rightWeight, ck.nextLeftWeight);
       }
     }
   }
@@ -226,7 +238,7 @@ void EncodeCurve(const CurveData& curve, std::vector<Node>& records) {
     }
   }
   RecordFor(records, "Default").values = {Value::Float64(curve.defaultValue)};
-  RecordFor(records, "KeyVer").values = {Value::Int32(4009)};
+  RecordFor(records, "KeyVer").values = {Value::Int32(kKeyVersion)};
   RecordFor(records, "KeyTime").values = {Value::Int64Array(std::move(times))};
   RecordFor(records, "KeyValueFloat").values = {Value::Float32Array(std::move(values))};
   RecordFor(records, "KeyAttrFlags").values = {Value::Int32Array(std::move(flags))};

@@ -12,6 +12,11 @@ namespace KSVodoRoviv::fbx {
 
 namespace {
 
+// The version comment stands on the first line, within this many bytes.
+constexpr std::size_t kVersionCommentBytes = 200;
+// A header version beyond any real one reads as this, and is refused as newer.
+constexpr std::int64_t kVersionCeiling = 1000000;
+
 bool IsNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '|' || c == '-' || c == '.' || c == '@';
@@ -52,17 +57,13 @@ class AsciiReader {
     if (out.nodes.empty()) return Fail(error, "not an FBX file: no records");
     if (const Node* header = out.Find("FBXHeaderExtension")) {
       if (const Node* v = header->Child("FBXVersion")) {
-        out.version =
-            static_cast<std::uint32_t>(std::clamp<std::int64_t>(v->First().AsInt(), 0, 1000000));
+        out.version = static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(v->First().AsInt(), 0, kVersionCeiling));
       }
     }
     if (out.version == 0) return Fail(error, "the file names no FBX version");
-    if (out.version < 7000) {
-      return Fail(error, "FBX version " + std::to_string(out.version) +
-                             " is older than 7.0 and not supported");
-    }
-    if (out.version > 7700) {
-      return Fail(error, "FBX version " + std::to_string(out.version) + " is newer than 7.7");
+    if (std::string reason = UnsupportedVersion(out.version); !reason.empty()) {
+      return Fail(error, std::move(reason));
     }
     return true;
   }
@@ -86,7 +87,8 @@ class AsciiReader {
 
   // "; FBX 7.5.0 project file" on the first line.
   std::uint32_t VersionFromComment() const {
-    const std::string_view head = text_.substr(0, std::min<std::size_t>(text_.size(), 200));
+    const std::string_view head =
+        text_.substr(0, std::min<std::size_t>(text_.size(), kVersionCommentBytes));
     const std::size_t at = head.find("FBX ");
     if (head.empty() || head[0] != ';' || at == std::string_view::npos) return 0;
     int major = 0, minor = 0;

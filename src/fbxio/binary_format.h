@@ -20,8 +20,6 @@ inline constexpr std::string_view kMagic{"Kaydara FBX Binary  \0\x1a\0", 23};
 inline constexpr std::size_t kHeaderSize = kMagic.size() + 4;
 
 inline constexpr std::uint32_t kFirstWideVersion = 7500;  // 64-bit record offsets from here
-inline constexpr std::uint32_t kOldestVersion = 7000;
-inline constexpr std::uint32_t kNewestVersion = 7700;
 
 // A record header: three offsets or sizes and the name's length byte.
 inline std::size_t RecordHeaderSize(std::uint32_t version) {
@@ -51,6 +49,7 @@ inline constexpr std::array<std::uint8_t, 16> kFooterId = {
 inline constexpr std::array<std::uint8_t, 16> kClosingMagic = {
     0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e, 0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
 inline constexpr std::size_t kFooterZeros = 120;
+inline constexpr std::size_t kFooterAlignment = 16;
 
 // Arrays at least this large are written compressed.
 inline constexpr std::size_t kCompressFromBytes = 128;

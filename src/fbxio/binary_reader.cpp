@@ -19,12 +19,8 @@ class BinaryReader {
       return Fail(error, "the binary FBX header is damaged");
     }
     version_ = Load<std::uint32_t>(binary::kMagic.size());
-    if (version_ < binary::kOldestVersion) {
-      return Fail(error, "FBX version " + std::to_string(version_) +
-                             " is older than 7.0 and not supported");
-    }
-    if (version_ > binary::kNewestVersion) {
-      return Fail(error, "FBX version " + std::to_string(version_) + " is newer than 7.7");
+    if (std::string reason = UnsupportedVersion(version_); !reason.empty()) {
+      return Fail(error, std::move(reason));
     }
     wide_ = version_ >= binary::kFirstWideVersion;
     out.version = version_;

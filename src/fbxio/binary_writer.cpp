@@ -88,7 +88,8 @@ class BinaryWriter {
 
   void WriteFooter() {
     Append(binary::kFooterId.data(), binary::kFooterId.size());
-    const std::size_t pad = (16 - out_.size() % 16) % 16;
+    const std::size_t pad = (binary::kFooterAlignment - out_.size() % binary::kFooterAlignment) %
+                            binary::kFooterAlignment;
     out_.insert(out_.end(), pad, 0);
     Put<std::uint32_t>(0);
     Put<std::uint32_t>(kWriteVersion);
@@ -118,7 +119,7 @@ class BinaryWriter {
   void PutNullRecord() { out_.insert(out_.end(), binary::RecordHeaderSize(kWriteVersion), 0); }
 
   bool WriteRecord(const Node& node, int depth, std::string& error) {
-    if (node.name.size() > 255) {
+    if (node.name.size() > std::numeric_limits<std::uint8_t>::max()) {
       error = "record name longer than 255 bytes";
       return false;
     }

@@ -387,6 +387,16 @@ Node& Node::AddChild(std::string childName) {
 
 const Value& Node::First() const { return values.empty() ? kEmptyValue : values.front(); }
 
+std::string UnsupportedVersion(std::uint32_t version) {
+  if (version < kOldestVersion) {
+    return "FBX version " + std::to_string(version) + " is older than 7.0 and not supported";
+  }
+  if (version > kNewestVersion) {
+    return "FBX version " + std::to_string(version) + " is newer than 7.7";
+  }
+  return {};
+}
+
 const Node* Document::Find(std::string_view name) const { return FirstNamed(nodes, name); }
 
 Node* Document::Find(std::string_view name) { return FirstNamed(nodes, name); }

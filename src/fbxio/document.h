@@ -154,6 +154,12 @@ struct Node {
 
 enum class DocumentFormat { Binary, Ascii };
 
+// The versions that both forms are read in.
+inline constexpr std::uint32_t kOldestVersion = 7000;
+inline constexpr std::uint32_t kNewestVersion = 7700;
+// Why a document of this version cannot be read, or "" when it can.
+std::string UnsupportedVersion(std::uint32_t version);
+
 struct Document {
   std::uint32_t version = 7400;  // 7100 .. 7700
   DocumentFormat format = DocumentFormat::Binary;

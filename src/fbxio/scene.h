@@ -188,6 +188,8 @@ class Scene {
 
  private:
   struct Templates;
+  // The steps of FromDocument.
+  struct FileReader;
   // A scene whose global settings come from a file: no defaults are built.
   struct FromFile {};
   explicit Scene(FromFile);
@@ -257,7 +259,9 @@ class Scene {
   std::vector<Connection> connections_;
   PropertyList globalSettings_;
   std::unique_ptr<Templates> templates_;
-  ObjectId nextId_ = 1000000;
+  // New objects take ids from here on, or past the largest id a file holds.
+  static constexpr ObjectId kFirstNewId = 1000000;
+  ObjectId nextId_ = kFirstNewId;
 };
 
 }  // namespace KSVodoRoviv::fbx

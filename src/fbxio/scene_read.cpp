@@ -55,22 +55,138 @@ bool Scene::Load(const std::string& utf8Path, Scene& out, std::string& error,
   return FromDocument(std::move(doc), out, error, limits);
 }
 
+namespace {
+
+// One "C" record: kind, child, the child's property for "PO" and "PP", parent,
+// and the parent's property for "OP" and "PP". False when it is too short.
+bool ParseConnection(const Node& record, Connection& out) {
+  if (record.name != "C" || record.values.size() < 3) return false;
+  out.kind = record.values[0].AsText();
+  std::size_t i = 1;
+  out.child = record.values[i++].AsInt();
+  if (out.kind == "PO" || out.kind == "PP") out.childProperty = record.values[i++].AsText();
+  if (i >= record.values.size()) return false;
+  out.parent = record.values[i++].AsInt();
+  if ((out.kind == "OP" || out.kind == "PP") && i < record.values.size()) {
+    out.parentProperty = record.values[i].AsText();
+  }
+  return true;
+}
+
+// A node must not be its own ancestor, as evaluation walks up the parents.
+// Each node is walked once.
+bool NoNodeIsItsOwnAncestor(const Scene& scene, std::string& error) {
+  enum class Walk { NotYet, AncestorsBeingWalked, Done };
+  std::unordered_map<ObjectId, Walk> state;
+  state.reserve(scene.objects().size() + 1);
+  for (const auto& object : scene.objects()) {
+    if (object->element != "Model") continue;
+    std::vector<const Object*> path;
+    const Object* n = object.get();
+    while (n != nullptr && state[n->id] == Walk::NotYet) {
+      state[n->id] = Walk::AncestorsBeingWalked;
+      path.push_back(n);
+      n = scene.Parent(*n);
+    }
+    if (n != nullptr && state[n->id] == Walk::AncestorsBeingWalked) {
+      error = "node \"" + n->name + "\" is its own ancestor";
+      return false;
+    }
+    for (const Object* p : path) state[p->id] = Walk::Done;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Scene::FileReader {
+  static void TakeTemplates(Node& definitions, Scene& scene) {
+    for (Node& type : definitions.children) {
+      if (type.name != "ObjectType") continue;
+      for (Node& t : type.children) {
+        if (t.name != "PropertyTemplate") continue;
+        PropertyTemplate entry{
+            std::string(type.First().AsText()), std::string(t.First().AsText()), {}};
+        if (Node* props = t.Child("Properties70")) TakeProperties(*props, entry.properties);
+        scene.templates_->entries.push_back(std::move(entry));
+      }
+    }
+  }
+
+  static bool TakeObjects(Node& objects, Scene& scene, const SceneLimits& limits,
+                          std::string& error) {
+    if (objects.children.size() > limits.maxObjects) {
+      error = "file holds too many objects";
+      return false;
+    }
+    for (Node& record : objects.children) {
+      if (record.values.size() < 2 || !record.values[0].IsNumber()) {
+        scene.otherObjectRecords.push_back(std::move(record));
+        continue;
+      }
+      if (!TakeObject(record, scene, limits, error)) return false;
+    }
+    return true;
+  }
+
+  static bool TakeObject(Node& record, Scene& scene, const SceneLimits& limits,
+                         std::string& error) {
+    auto object = std::make_unique<Object>();
+    object->id = record.values[0].AsInt();
+    object->element = record.name;
+    SplitName(record.values[1].AsText(), object->name, object->classTag);
+    if (record.values.size() > 2) object->subclass = record.values[2].AsText();
+    if (object->id == kRootNodeId || scene.byId_.count(object->id) != 0) {
+      error = "two objects share the id " + std::to_string(object->id);
+      return false;
+    }
+    for (Node& child : record.children) {
+      if (child.name == "Properties70" && object->properties.entries().empty()) {
+        TakeProperties(child, object->properties);
+        // Where the properties stood among the records, for writing them back there.
+        object->records.push_back(Node{"Properties70", {}, {}});
+      } else {
+        object->records.push_back(std::move(child));
+      }
+    }
+    if (object->element == "AnimationCurve") {
+      object->curve = std::make_shared<CurveData>();
+      if (!DecodeCurve(object->records, *object->curve, error, limits.maxCurveKeys)) {
+        error = "curve " + std::to_string(object->id) + ": " + error;
+        return false;
+      }
+    }
+    object->defaults = scene.DefaultTemplateFor(*object);
+    scene.byId_[object->id] = object.get();
+    scene.objects_.push_back(std::move(object));
+    return true;
+  }
+
+  // Connections to objects the file does not hold, and of an object to
+  // itself, lead nowhere and are dropped.
+  static void ReadConnections(const Node& connections, Scene& scene) {
+    for (const Node& record : connections.children) {
+      Connection c;
+      if (!ParseConnection(record, c)) continue;
+      if (scene.Find(c.child) == nullptr || scene.Find(c.parent) == nullptr) continue;
+      if (c.child == c.parent) continue;
+      scene.connections_.push_back(std::move(c));
+    }
+    scene.ConnectionsChanged();
+  }
+
+  static ObjectId FirstNewId(const Scene& scene) {
+    ObjectId maxId = 0;
+    for (const auto& object : scene.objects_) maxId = std::max(maxId, object->id);
+    return std::max<ObjectId>(maxId + 1, kFirstNewId);
+  }
+};
+
 bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const SceneLimits& limits) {
   try {
     Scene scene{FromFile{}};
     scene.sourceVersion = doc.version;
-    if (Node* definitions = doc.Find("Definitions")) {
-      for (Node& type : definitions->children) {
-        if (type.name != "ObjectType") continue;
-        for (Node& t : type.children) {
-          if (t.name != "PropertyTemplate") continue;
-          PropertyTemplate entry{
-              std::string(type.First().AsText()), std::string(t.First().AsText()), {}};
-          if (Node* props = t.Child("Properties70")) TakeProperties(*props, entry.properties);
-          scene.templates_->entries.push_back(std::move(entry));
-        }
-      }
-    }
+    if (Node* definitions = doc.Find("Definitions")) FileReader::TakeTemplates(*definitions, scene);
     if (Node* settings = doc.Find("GlobalSettings")) {
       if (Node* props = settings->Child("Properties70")) {
         TakeProperties(*props, scene.globalSettings_);
@@ -79,84 +195,12 @@ bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const Sce
       scene.globalSettings_ = DefaultGlobalSettings();
     }
     if (Node* objects = doc.Find("Objects")) {
-      if (objects->children.size() > limits.maxObjects) {
-        error = "file holds too many objects";
-        return false;
-      }
-      for (Node& record : objects->children) {
-        if (record.values.size() < 2 || !record.values[0].IsNumber()) {
-          scene.otherObjectRecords.push_back(std::move(record));
-          continue;
-        }
-        auto object = std::make_unique<Object>();
-        object->id = record.values[0].AsInt();
-        object->element = record.name;
-        SplitName(record.values[1].AsText(), object->name, object->classTag);
-        if (record.values.size() > 2) object->subclass = record.values[2].AsText();
-        if (object->id == kRootNodeId || scene.byId_.count(object->id) != 0) {
-          error = "two objects share the id " + std::to_string(object->id);
-          return false;
-        }
-        for (Node& child : record.children) {
-          if (child.name == "Properties70" && object->properties.entries().empty()) {
-            TakeProperties(child, object->properties);
-            // Where the properties stood among the records, for writing them back there.
-            object->records.push_back(Node{"Properties70", {}, {}});
-          } else {
-            object->records.push_back(std::move(child));
-          }
-        }
-        if (object->element == "AnimationCurve") {
-          object->curve = std::make_shared<CurveData>();
-          if (!DecodeCurve(object->records, *object->curve, error, limits.maxCurveKeys)) {
-            error = "curve " + std::to_string(object->id) + ": " + error;
-            return false;
-          }
-        }
-        object->defaults = scene.DefaultTemplateFor(*object);
-        scene.byId_[object->id] = object.get();
-        scene.objects_.push_back(std::move(object));
-      }
+      if (!FileReader::TakeObjects(*objects, scene, limits, error)) return false;
     }
     if (const Node* connections = doc.Find("Connections")) {
-      for (const Node& c : connections->children) {
-        if (c.name != "C" || c.values.size() < 3) continue;
-        Connection conn;
-        conn.kind = c.values[0].AsText();
-        std::size_t i = 1;
-        conn.child = c.values[i++].AsInt();
-        if (conn.kind == "PO" || conn.kind == "PP") conn.childProperty = c.values[i++].AsText();
-        if (i >= c.values.size()) continue;
-        conn.parent = c.values[i++].AsInt();
-        if ((conn.kind == "OP" || conn.kind == "PP") && i < c.values.size()) {
-          conn.parentProperty = c.values[i].AsText();
-        }
-        // Connections to objects the file does not hold lead nowhere.
-        if (scene.Find(conn.child) == nullptr || scene.Find(conn.parent) == nullptr) continue;
-        if (conn.child == conn.parent) continue;
-        scene.connections_.push_back(std::move(conn));
-      }
-      scene.ConnectionsChanged();
+      FileReader::ReadConnections(*connections, scene);
     }
-    // A node must not be its own ancestor; evaluation walks up the parents.
-    // Each node is walked once: 1 while its ancestors are being walked, 2 after.
-    std::unordered_map<ObjectId, int> state;
-    state.reserve(scene.objects_.size() + 1);
-    for (const auto& object : scene.objects_) {
-      if (object->element != "Model") continue;
-      std::vector<const Object*> path;
-      const Object* n = object.get();
-      while (n != nullptr && state[n->id] == 0) {
-        state[n->id] = 1;
-        path.push_back(n);
-        n = scene.Parent(*n);
-      }
-      if (n != nullptr && state[n->id] == 1) {
-        error = "node \"" + n->name + "\" is its own ancestor";
-        return false;
-      }
-      for (const Object* p : path) state[p->id] = 2;
-    }
+    if (!NoNodeIsItsOwnAncestor(scene, error)) return false;
     if (const Node* takes = doc.Find("Takes")) {
       if (const Node* current = takes->Child("Current")) {
         scene.currentStackName = current->First().AsText();
@@ -165,9 +209,7 @@ bool Scene::FromDocument(Document doc, Scene& out, std::string& error, const Sce
     for (Node& node : doc.nodes) {
       if (!RebuiltOnSave(node.name)) scene.passthrough.push_back(std::move(node));
     }
-    ObjectId maxId = 0;
-    for (const auto& object : scene.objects_) maxId = std::max(maxId, object->id);
-    scene.nextId_ = std::max<ObjectId>(maxId + 1, 1000000);
+    scene.nextId_ = FileReader::FirstNewId(scene);
     out = std::move(scene);
     return true;
   } catch (const std::bad_alloc&) {
