@@ -8,14 +8,6 @@
 
 namespace KSVodoRoviv::fbx {
 
-namespace {
-
-// Appended connections that the connection index lists by id without sorting
-// them in, at the least: small scenes are never sorted while being built.
-constexpr std::size_t kFewRecentConnections = 256;
-
-}  // namespace
-
 Scene::Scene() : Scene(FromFile{}) { globalSettings_ = DefaultGlobalSettings(); }
 
 Scene::Scene(FromFile)
@@ -102,68 +94,6 @@ std::unique_ptr<Object> Scene::Release(ObjectId id) {
   return nullptr;
 }
 
-void Scene::BuildConnectionIndex() const {
-  const auto build = [&](ConnectionIndex& index, auto key) {
-    std::vector<std::uint32_t> order(connections_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return key(connections_[x]) < key(connections_[y]);
-    });
-    index.ids.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) index.ids[i] = key(connections_[order[i]]);
-    index.connections = std::move(order);
-    index.recent.clear();
-  };
-  build(byChild_, [](const Connection& c) { return c.child; });
-  build(byParent_, [](const Connection& c) { return c.parent; });
-  sortedCount_ = indexedCount_ = connections_.size();
-  indexValid_ = true;
-  ++indexBuilds_;
-}
-
-void Scene::UpdateConnectionIndex() const {
-  const bool fewRecent = indexValid_ && connections_.size() - sortedCount_ <=
-                                            std::max(sortedCount_, kFewRecentConnections);
-  if (!fewRecent) {
-    BuildConnectionIndex();
-    return;
-  }
-  for (; indexedCount_ < connections_.size(); ++indexedCount_) {
-    const Connection& c = connections_[indexedCount_];
-    const auto position = static_cast<std::uint32_t>(indexedCount_);
-    byChild_.recent[c.child].push_back(position);
-    byParent_.recent[c.parent].push_back(position);
-  }
-}
-
-namespace {
-
-std::span<const std::uint32_t> SortedRun(const std::vector<ObjectId>& ids,
-                                         const std::vector<std::uint32_t>& connections,
-                                         ObjectId id) {
-  const auto range = std::equal_range(ids.begin(), ids.end(), id);
-  return {connections.data() + (range.first - ids.begin()),
-          static_cast<std::size_t>(range.second - range.first)};
-}
-
-std::span<const std::uint32_t> RecentRun(
-    const std::unordered_map<ObjectId, std::vector<std::uint32_t>>& recent, ObjectId id) {
-  const auto it = recent.find(id);
-  return it == recent.end() ? std::span<const std::uint32_t>() : std::span(it->second);
-}
-
-}  // namespace
-
-Scene::IndexRange Scene::ByChild(ObjectId id) const {
-  UpdateConnectionIndex();
-  return {SortedRun(byChild_.ids, byChild_.connections, id), RecentRun(byChild_.recent, id)};
-}
-
-Scene::IndexRange Scene::ByParent(ObjectId id) const {
-  UpdateConnectionIndex();
-  return {SortedRun(byParent_.ids, byParent_.connections, id), RecentRun(byParent_.recent, id)};
-}
-
 void Scene::RemoveConnections(const std::vector<std::uint32_t>& positions) {
   if (positions.empty()) return;
   std::size_t next = 0;
@@ -177,7 +107,7 @@ void Scene::RemoveConnections(const std::vector<std::uint32_t>& positions) {
     ++kept;
   }
   connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(kept), connections_.end());
-  ConnectionsChanged();
+  index_.Invalidate();
 }
 
 std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
@@ -185,7 +115,7 @@ std::vector<std::unique_ptr<Object>> Scene::ReleaseAll() {
   objects_.clear();
   byId_.clear();
   connections_.clear();
-  ConnectionsChanged();
+  index_.Invalidate();
   return out;
 }
 

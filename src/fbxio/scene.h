@@ -9,14 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fbxio/connection_index.h"
 #include "fbxio/document.h"
 
 // An FBX scene: objects, their ordered connections and their properties, over
 // a document whose other records pass through untouched.
 namespace KSVodoRoviv::fbx {
-
-using ObjectId = std::int64_t;
-inline constexpr ObjectId kRootNodeId = 0;
 
 struct CurveData;
 
@@ -80,14 +78,6 @@ struct Object {
   const Property* Find(std::string_view propertyName) const;
   const Node* Record(std::string_view recordName) const;
   Node* Record(std::string_view recordName);
-};
-
-struct Connection {
-  std::string kind;  // "OO", "OP", "PO", "PP"
-  ObjectId child = 0;
-  ObjectId parent = 0;
-  std::string childProperty;   // "PO" and "PP"
-  std::string parentProperty;  // "OP" and "PP"
 };
 
 struct SceneLimits {
@@ -164,7 +154,7 @@ class Scene {
 
   // How often the connection index has been built from scratch: a scene
   // built one connection at a time does so a logarithmic number of times.
-  std::size_t connectionIndexBuilds() const { return indexBuilds_; }
+  std::size_t connectionIndexBuilds() const { return index_.builds(); }
 
   // Takes over the templates of another scene that this one lacks.
   void MergeTemplates(const Scene& other);
@@ -196,62 +186,12 @@ class Scene {
   const PropertyList* DefaultTemplateFor(const Object& object) const;
   ObjectId NewId();
 
-  // Connection indices by child and by parent, in connection order. The
-  // connections up to `sortedCount` stand in arrays sorted by id, with the
-  // connection indices beside them; those appended since then are listed by
-  // id in `recent`, and folded into the arrays once they outnumber them, so
-  // that a scene built one connection at a time, with queries in between,
-  // sorts only as often as its connections double. Removing connections
-  // shifts the indices: the next query builds the index anew.
-  struct ConnectionIndex {
-    std::vector<ObjectId> ids;
-    std::vector<std::uint32_t> connections;
-    std::unordered_map<ObjectId, std::vector<std::uint32_t>> recent;
-  };
-  // The connection indices of one id, in connection order: the sorted
-  // arrays' run, then the recent list.
-  class IndexRange {
-   public:
-    IndexRange(std::span<const std::uint32_t> sorted, std::span<const std::uint32_t> recent)
-        : sorted_(sorted), recent_(recent) {}
-    class Iterator {
-     public:
-      Iterator(const IndexRange& range, std::size_t at) : range_(&range), at_(at) {}
-      std::uint32_t operator*() const { return range_->At(at_); }
-      Iterator& operator++() {
-        ++at_;
-        return *this;
-      }
-      bool operator!=(const Iterator& other) const { return at_ != other.at_; }
-
-     private:
-      const IndexRange* range_;
-      std::size_t at_;
-    };
-    Iterator begin() const { return {*this, 0}; }
-    Iterator end() const { return {*this, sorted_.size() + recent_.size()}; }
-
-   private:
-    std::uint32_t At(std::size_t at) const {
-      return at < sorted_.size() ? sorted_[at] : recent_[at - sorted_.size()];
-    }
-    std::span<const std::uint32_t> sorted_;
-    std::span<const std::uint32_t> recent_;
-  };
-  IndexRange ByChild(ObjectId id) const;
-  IndexRange ByParent(ObjectId id) const;
-  void UpdateConnectionIndex() const;
-  void BuildConnectionIndex() const;
-  void ConnectionsChanged() { indexValid_ = false; }
+  ConnectionIndex::Range ByChild(ObjectId id) const { return index_.ByChild(connections_, id); }
+  ConnectionIndex::Range ByParent(ObjectId id) const { return index_.ByParent(connections_, id); }
   // Removes the connections at these positions (ascending), keeping the
   // order of the others.
   void RemoveConnections(const std::vector<std::uint32_t>& positions);
-  mutable bool indexValid_ = false;
-  mutable std::size_t sortedCount_ = 0;
-  mutable std::size_t indexedCount_ = 0;
-  mutable std::size_t indexBuilds_ = 0;
-  mutable ConnectionIndex byChild_;
-  mutable ConnectionIndex byParent_;
+  mutable ConnectionIndex index_;
 
   std::unique_ptr<Object> root_;
   std::vector<std::unique_ptr<Object>> objects_;

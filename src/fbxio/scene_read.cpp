@@ -172,7 +172,7 @@ struct Scene::FileReader {
       if (c.child == c.parent) continue;
       scene.connections_.push_back(std::move(c));
     }
-    scene.ConnectionsChanged();
+    scene.index_.Invalidate();
   }
 
   static ObjectId FirstNewId(const Scene& scene) {
