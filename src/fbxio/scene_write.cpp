@@ -9,6 +9,7 @@
 #include "fbxio/document_io.h"
 #include "fbxio/scene.h"
 #include "fbxio/scene_templates.h"
+#include "platform/clock.h"
 
 namespace KSVodoRoviv::fbx {
 
@@ -39,7 +40,7 @@ Node NewHeaderExtension() {
   header.children.push_back(Record("EncryptionType", {Value::Int32(0)}));
   Node stamp{"CreationTimeStamp", {}, {}};
   const std::time_t now = std::time(nullptr);
-  const std::tm local = *std::localtime(&now);
+  const std::tm local = platform::LocalTime(now);
   stamp.children.push_back(Record("Version", {Value::Int32(1000)}));
   stamp.children.push_back(Record("Year", {Value::Int32(local.tm_year + 1900)}));
   stamp.children.push_back(Record("Month", {Value::Int32(local.tm_mon + 1)}));
