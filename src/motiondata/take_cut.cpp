@@ -1,5 +1,6 @@
 #include "motiondata/take_cut.h"
 
+#include <algorithm>
 #include <string>
 
 #include "motiondata/take_building.h"
@@ -53,10 +54,14 @@ void CutMotionData(MotionDataState& state, MotionData* md, int start_num, int en
   CopyFixedPart(work[0], *md);
   work[0].frameCount = static_cast<std::int32_t>(kept);
   AllocateParts(work[0], PartsOf(*md), kept);
-  for (std::int64_t i = range.first; i <= range.last; ++i) {
+  // Frames are copied whole, a block of each part at a time; the progress of a
+  // block's first frame is published before the block is copied.
+  constexpr std::int64_t kFramesPerBlock = 1024;
+  for (std::int64_t i = range.first; i <= range.last; i += kFramesPerBlock) {
     progress.Step(i, range.last + 1);
+    const std::int64_t count = std::min(kFramesPerBlock, range.last + 1 - i);
     ForEachPartPair(work[0], *md, [&](auto* dst, const auto* src) {
-      if (src != nullptr) dst[i - range.first] = src[i];
+      if (src != nullptr) std::copy_n(src + i, count, dst + (i - range.first));
     });
   }
   InstallTake(*md, work[0]);
