@@ -71,4 +71,14 @@ void ReportBudget(benchmark::State& state, double secondsPerIteration, double li
   state.counters["within"] = copies <= limitInCopies ? 1.0 : 0.0;
 }
 
+void ReportShareOfBudget(benchmark::State& state, double secondsPerIteration,
+                         double wholeTakeLimit) {
+  constexpr std::int64_t kWholeTake = 100;
+  if (state.range(0) == kWholeTake) {
+    ReportBudget(state, secondsPerIteration, wholeTakeLimit);
+  } else {
+    ReportCopies(state, secondsPerIteration);
+  }
+}
+
 }  // namespace KSVodoRoviv::bench

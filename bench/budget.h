@@ -22,6 +22,13 @@ void ReportCopies(benchmark::State& state, double secondsPerIteration);
 // The same, beside the budget's limit ("limit"); "within" is 1 when it holds.
 void ReportBudget(benchmark::State& state, double secondsPerIteration, double limitInCopies);
 
+// For a benchmark over a share of the take (state.range(0), in percent): the
+// whole take is held to the limit; a part reports its copies only, so that
+// the parts show how the time grows with the frames. A fixed cost, such as
+// reading a model, stays in every part.
+void ReportShareOfBudget(benchmark::State& state, double secondsPerIteration,
+                         double wholeTakeLimit);
+
 // Runs `step` on a fresh copy of the benchmark take in every iteration and reports its mean
 // time beside the limit. `prepare` readies the copy before the clock starts.
 template <typename Prepare, typename Step>

@@ -76,8 +76,7 @@ void FbxExtractionBudget(benchmark::State& state) {
     return;
   }
   state.counters["frames"] = static_cast<double>(frames);
-  ReportBudget(state, seconds / static_cast<double>(state.iterations()),
-               kExtractionLimit * static_cast<double>(state.range(0)) / 100.0);
+  ReportShareOfBudget(state, seconds / static_cast<double>(state.iterations()), kExtractionLimit);
 }
 
 BENCHMARK(FbxExtractionBudget)->Apply(TakeShares);

@@ -44,9 +44,8 @@ void SkeletonExportBudget(benchmark::State& state) {
     seconds += s;
   }
   std::filesystem::remove(out);
-  // The whole take against the budget; the parts show how the time grows.
-  ReportBudget(state, seconds / static_cast<double>(state.iterations()),
-               kSkeletonExportLimit * static_cast<double>(state.range(0)) / 100.0);
+  ReportShareOfBudget(state, seconds / static_cast<double>(state.iterations()),
+                      kSkeletonExportLimit);
 }
 
 BENCHMARK(SkeletonExportBudget)

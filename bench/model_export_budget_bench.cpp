@@ -34,10 +34,8 @@ void ModelExportBudget(benchmark::State& state) {
   }
   std::filesystem::remove(out);
   if (state.error_occurred()) return;
-  // The whole take against the budget; the parts show how the time grows.
   const double iterations = static_cast<double>(state.iterations());
-  ReportBudget(state, seconds / iterations,
-               kModelExportLimit * static_cast<double>(state.range(0)) / 100.0);
+  ReportShareOfBudget(state, seconds / iterations, kModelExportLimit);
   // The share before the file is written.
   state.counters["keying_copies"] = keying / iterations / OneCopySeconds();
 }
