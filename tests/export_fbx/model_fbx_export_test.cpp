@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
@@ -312,6 +315,41 @@ TEST(ModelFbxExport, NoPersonsGiveAnEmptyStackAndProgressEndsOnce) {
   ASSERT_EQ(fbx::Stacks(scene).size(), 1u);
   EXPECT_EQ(fbx::Layers(scene, *fbx::Stacks(scene).front()).front()->name, kModelLayerName);
   EXPECT_EQ(fbx::TimeSpanOf(scene).second, 0);
+}
+
+// A third thread polls a long export all along: while persons are keyed the
+// fraction never falls below the preparation's and never reaches the end.
+TEST(ModelFbxExport, ProgressOnlyMovesForward) {
+  TempFolder folder;
+  const std::string model = folder.File("rig.fbx");
+  ASSERT_TRUE(testing::SaveTestRig(model, {.fingers = false, .faceMesh = false}));
+  WalkOptions options;
+  options.frames = 3000;
+  WalkTake walk(options);
+  FbxModelExportState state;
+  std::atomic<bool> done{false};
+  std::vector<ExportProgress> seen;
+  std::thread poller([&] {
+    while (!done.load()) {
+      const ExportProgress p = state.run.Peek();
+      if (seen.empty() || p.stage != seen.back().stage || p.fraction != seen.back().fraction) {
+        seen.push_back(p);
+      }
+      std::this_thread::yield();
+    }
+  });
+  const int code = Export(state, folder.File("out.fbx"), walk.md(), model);
+  done = true;
+  poller.join();
+  ASSERT_EQ(code, kModelFbxFinished);
+  float last = 0.0f;
+  for (const ExportProgress& p : seen) {
+    if (p.stage != static_cast<int>(ExportStage::Working)) continue;
+    EXPECT_GE(p.fraction, last);
+    EXPECT_GE(p.fraction, 0.01f);
+    EXPECT_LE(p.fraction, 0.99f);
+    last = p.fraction;
+  }
 }
 
 // A person without frames is merged and found but gets no keys.
