@@ -8,6 +8,7 @@
 #include "math/quat.h"
 #include "motiondata/file_writer.h"
 #include "motiondata/motion_data_state.h"
+#include "motiondata/records.h"
 #include "platform/number_format.h"
 
 namespace KSVodoRoviv {
@@ -94,8 +95,6 @@ bool HasHandTrack(const MotionData& take) {
   return take.rightHand != nullptr || take.leftHand != nullptr;
 }
 
-bool FrameTimeDefined(double frequency) { return std::isfinite(frequency) && frequency > 0.0; }
-
 std::string MotionHeader(std::int32_t frameCount, double frequency) {
   std::string header = "MOTION\nFrames: ";
   header += std::to_string(static_cast<std::int64_t>(frameCount) + 1);
@@ -179,7 +178,7 @@ ExportOutcome WriteBvhFile(std::string path, const MotionData& take, int namingC
   ExportOutcome outcome = ExportOutcome::Finished;
   if (take.body == nullptr || frameCount <= 0)
     outcome = ExportOutcome::NoFrames;
-  else if (!FrameTimeDefined(take.frequency))
+  else if (!IsUsableFrequency(take.frequency))
     outcome = ExportOutcome::BadArgument;
   if (outcome != ExportOutcome::Finished) {
     PublishOutcome(run, outcome);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 #include "kinovar/kinovar.h"
@@ -24,6 +25,11 @@ bool CopyMotionData(MotionData* dst, const MotionData* src);
 
 // Releases and nulls the four frame arrays; the fixed part stays.
 void FreeMotionData(MotionData* rec);
+
+// A frequency a take can be timed by: a positive, finite number of Hz.
+inline bool IsUsableFrequency(double frequency) {
+  return std::isfinite(frequency) && frequency > 0.0;
+}
 
 // Frames in each present part; a negative count reads as none.
 inline std::ptrdiff_t FrameCount(const MotionData& md) {

@@ -15,8 +15,6 @@ namespace {
 
 constexpr double kFallbackFrequency = 1.0;  // Hz, for a target of 0 or below
 
-bool IsUsableFrequency(double f) { return std::isfinite(f) && f > 0.0; }
-
 // Frames 0 .. n - 1 of every part of from, then copies of its last frame up to
 // length frames, for each part in parts; parts from lacks stay zero frames.
 void Lengthen(const MotionData& from, const PartSet& parts, std::int32_t length, MotionData& out) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -8,6 +7,7 @@
 
 #include "fbxio/scene.h"
 #include "kinovar/kinovar.h"
+#include "motiondata/records.h"
 
 // FBX contexts: a manager that owns the scenes made in it, and the scene an
 // export builds or an import reads into. The exports and the import keep one
@@ -49,9 +49,7 @@ bool CreateInfoFbxSession(std::unique_ptr<FbxManager>& manager, fbx::Scene*& sce
 int FrameRateToTimeMode(double framesPerSecond);
 
 // Whether a take's frequency gives its frames a time: a finite number above 0.
-inline bool HasUsableFrequency(const MotionData& take) {
-  return std::isfinite(take.frequency) && take.frequency > 0.0;
-}
+inline bool HasUsableFrequency(const MotionData& take) { return IsUsableFrequency(take.frequency); }
 
 // The time mode of a scene that holds these persons: that of the largest whole
 // number of frames a second of any of them (a frequency that is no number, or
