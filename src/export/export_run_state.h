@@ -26,6 +26,11 @@ inline float CappedFraction(double fraction) {
   return std::min(kFractionCap, static_cast<float>(fraction));
 }
 
+// The same, never below floor: what the operation showed before it began working.
+inline float CappedFraction(double fraction, float floor) {
+  return std::max(floor, CappedFraction(fraction));
+}
+
 // How a CSV or BVH export ended, for the export to report.
 enum class ExportOutcome {
   Finished,

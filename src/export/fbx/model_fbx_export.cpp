@@ -21,12 +21,6 @@ constexpr double kCentimetres = 1.0;  // unit scale factor of the export scene a
 // of the foot's height above the toe.
 constexpr double kToeLiftShare = 0.1;
 
-// The fraction while persons are keyed: never below what the preparation
-// showed, and below the finish.
-float WorkingFraction(double fraction) {
-  return std::max(kPreparedFraction, CappedFraction(fraction));
-}
-
 struct Side {
   HandFrame* MotionData::*track;
   Joint wrist;
@@ -163,7 +157,7 @@ class Exporter {
     fbx::Object& reference = MergeModelScene(exportScene, *modelScene);
     GetUsedNodes(state_.nodes, exportScene, &reference);
     done_ += 1.0;
-    run_.Publish(ExportStage::Working, WorkingFraction(done_ / total_));
+    run_.Publish(ExportStage::Working, CappedFraction(done_ / total_, kPreparedFraction));
 
     fbx::Object& layer = ChooseAnimStackAndLayer(exportScene, choice_);
     state_.modelInitialRoot = ModelInitialRoot(state_.nodes);
@@ -184,7 +178,7 @@ class Exporter {
         writer.WriteMotionFrameKeys(rate, pose_);
       }
       done_ += 1.0;
-      run_.PublishFraction(WorkingFraction(done_ * kFrameShare / total_));
+      run_.PublishFraction(CappedFraction(done_ * kFrameShare / total_, kPreparedFraction));
     }
     return kModelFbxFinished;
   }

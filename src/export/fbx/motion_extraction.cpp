@@ -133,9 +133,7 @@ class ExtractionProgress {
   void FrameDone() { Publish(++steps_ * frameScale_ / total_); }
 
  private:
-  void Publish(double fraction) {
-    run_.PublishFraction(std::clamp(static_cast<float>(fraction), floor_, kFractionCap));
-  }
+  void Publish(double fraction) { run_.PublishFraction(CappedFraction(fraction, floor_)); }
 
   ExportRunState& run_;
   double total_;
