@@ -50,10 +50,9 @@ void InterpolateFrames(const MotionData& src, MotionData* dst, std::uint32_t a, 
   // dst keeps its fixed part and holds exactly the parts built, so that no
   // array is shorter than the new frame count; its old arrays go, as a
   // loader's destination's do (src's were read already when dst is src).
-  FreeMotionData(dst);
-  dst->frameCount = static_cast<std::int32_t>(n);
-  ForEachPartPair(*dst, work[0], [](auto*& out, auto* const& built) { out = built; });
-  ForEachPart(work[0], [](auto*& built) { built = nullptr; });
+  CopyFixedPart(work[0], *dst);
+  work[0].frameCount = static_cast<std::int32_t>(n);
+  InstallTake(*dst, work[0]);
 }
 
 }  // namespace KSVodoRoviv
