@@ -71,8 +71,10 @@ const Object* NodeNamed(const Scene& scene, const std::string& name) {
 // Every node's world matrix at the listed times of the first stack matches
 // what an independent reader computed, to the printed precision.
 TEST(FbxEvaluation, RealFilesMatchTheirWorldMatrices) {
-  const std::vector<std::string> files = testing::FbxFilesIn(testing::SampleFolder());
-  if (files.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  const std::vector<std::string> files = testing::EvaluatedSampleFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES and KINOSDK_FBX_ANIMATION_SAMPLES";
+  }
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     Sample sample;
@@ -143,8 +145,10 @@ TEST(FbxEvaluation, RealFilesMatchTheirWorldMatrices) {
 // evaluation at that time: the cursors and what is kept between times change
 // nothing.
 TEST(FbxEvaluation, OneSamplerOverAFileMatchesEachEvaluation) {
-  const std::vector<std::string> files = testing::FbxFilesIn(testing::SampleFolder());
-  if (files.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
+  const std::vector<std::string> files = testing::EvaluatedSampleFiles();
+  if (files.empty()) {
+    GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES and KINOSDK_FBX_ANIMATION_SAMPLES";
+  }
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
     Sample sample;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,14 @@ namespace KSVodoRoviv::fbx::testing {
 // that need them are skipped and say so.
 inline std::string SampleFolder() {
   const char* folder = std::getenv("KINOSDK_FBX_SAMPLES");
+  return folder != nullptr ? std::string(folder) : std::string();
+}
+
+// More files of the same kind whose animation exercises derived tangents,
+// extrapolation, layers, ASCII key attributes and the rarer binary forms.
+// CI sets KINOSDK_FBX_ANIMATION_SAMPLES.
+inline std::string AnimationSampleFolder() {
+  const char* folder = std::getenv("KINOSDK_FBX_ANIMATION_SAMPLES");
   return folder != nullptr ? std::string(folder) : std::string();
 }
 
@@ -31,6 +41,14 @@ inline std::vector<std::string> FbxFilesIn(const std::string& folder) {
     if (entry.is_regular_file() && ext == ".fbx") files.push_back(entry.path().string());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The files of both sample folders, each with its world matrices beside it.
+inline std::vector<std::string> EvaluatedSampleFiles() {
+  std::vector<std::string> files = FbxFilesIn(SampleFolder());
+  const std::vector<std::string> more = FbxFilesIn(AnimationSampleFolder());
+  files.insert(files.end(), more.begin(), more.end());
   return files;
 }
 
