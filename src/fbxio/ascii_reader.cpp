@@ -279,8 +279,15 @@ class AsciiReader {
     const bool fits = n.i >= std::numeric_limits<std::int32_t>::min() &&
                       n.i <= std::numeric_limits<std::int32_t>::max();
     switch (ascii::IntegerTypeOf(parentName, node.name, propertyType, index, fits)) {
+      case ValueType::UInt8:
+        if (n.i >= 0 && n.i <= std::numeric_limits<std::uint8_t>::max()) {
+          node.values.push_back(Value::UInt8(static_cast<std::uint8_t>(n.i)));
+          break;
+        }
+        [[fallthrough]];
       case ValueType::Int32:
-        node.values.push_back(Value::Int32(static_cast<std::int32_t>(n.i)));
+        node.values.push_back(fits ? Value::Int32(static_cast<std::int32_t>(n.i))
+                                   : Value::Int64(n.i));
         break;
       case ValueType::Float64:
         node.values.push_back(Value::Float64(static_cast<double>(n.i)));

@@ -19,6 +19,7 @@ ValueType ArrayTypeOf(std::string_view recordName, bool allIntegers, bool fitsIn
 // Type of an integer-looking token at position `index` of a record.
 // `parentName` is the name of the enclosing record ("" at the top level), and
 // `propertyType` is the second value of a "P" record (its FBX type name).
+// UInt8 stands for a byte when the number is one, and a 32-bit integer else.
 ValueType IntegerTypeOf(std::string_view parentName, std::string_view recordName,
                         std::string_view propertyType, std::size_t index, bool fitsInt32);
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
@@ -391,6 +392,197 @@ TEST(FbxDocument, ContradictoryRecordSizesAreRefused) {
   }
 }
 
+// Binary files as other writers make them, which ours does not: either byte
+// order, and records whose end offset is 0.
+class HandMadeBinary {
+ public:
+  HandMadeBinary(std::uint32_t version, bool bigEndian) : version_(version), big_(bigEndian) {
+    bytes_.assign(binary::kMagic.begin(), binary::kMagic.end());
+    bytes_[binary::kByteOrderAt] = bigEndian ? binary::kBigEndian : binary::kLittleEndian;
+    Put(version);
+  }
+
+  // A record header, its name and `values` (made by the functions below);
+  // children follow until End(). With `zeroEnd` the end offset stays 0 and
+  // the record takes no children.
+  void Begin(const std::string& name, const std::vector<std::vector<std::uint8_t>>& values,
+             bool zeroEnd = false) {
+    std::size_t valueBytes = 0;
+    for (const auto& v : values) valueBytes += v.size();
+    open_.push_back(zeroEnd ? 0 : bytes_.size());
+    PutOffset(0);
+    PutOffset(values.size());
+    PutOffset(valueBytes);
+    bytes_.push_back(static_cast<std::uint8_t>(name.size()));
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    for (const auto& v : values) bytes_.insert(bytes_.end(), v.begin(), v.end());
+    if (zeroEnd) open_.pop_back();
+  }
+  void End() {
+    bytes_.insert(bytes_.end(), binary::RecordHeaderSize(version_), 0);
+    const std::size_t at = open_.back();
+    open_.pop_back();
+    std::vector<std::uint8_t> end = Encoded(static_cast<std::uint64_t>(bytes_.size()));
+    if (version_ < binary::kFirstWideVersion) {
+      end = Encoded(static_cast<std::uint32_t>(bytes_.size()));
+    }
+    std::copy(end.begin(), end.end(), bytes_.begin() + static_cast<long>(at));
+  }
+  std::vector<std::uint8_t> Finish() {
+    bytes_.insert(bytes_.end(), binary::RecordHeaderSize(version_), 0);
+    return bytes_;
+  }
+
+  template <typename T>
+  std::vector<std::uint8_t> Scalar(char code, T v) const {
+    std::vector<std::uint8_t> out = Encoded(v);
+    out.insert(out.begin(), static_cast<std::uint8_t>(code));
+    return out;
+  }
+  std::vector<std::uint8_t> Text(const std::string& text) const {
+    std::vector<std::uint8_t> out = Scalar('S', static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+  }
+  template <typename T>
+  std::vector<std::uint8_t> Array(char code, const std::vector<T>& elements, bool deflate) const {
+    std::vector<std::uint8_t> plain;
+    for (const T& e : elements) {
+      const std::vector<std::uint8_t> b = Encoded(e);
+      plain.insert(plain.end(), b.begin(), b.end());
+    }
+    if (deflate) {
+      uLongf size = compressBound(static_cast<uLong>(plain.size()));
+      std::vector<std::uint8_t> packed(size);
+      compress(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()));
+      packed.resize(size);
+      plain = packed;
+    }
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(code)};
+    for (const std::uint32_t word :
+         {static_cast<std::uint32_t>(elements.size()), std::uint32_t{deflate ? 1u : 0u},
+          static_cast<std::uint32_t>(plain.size())}) {
+      const std::vector<std::uint8_t> b = Encoded(word);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    out.insert(out.end(), plain.begin(), plain.end());
+    return out;
+  }
+
+ private:
+  template <typename T>
+  std::vector<std::uint8_t> Encoded(T v) const {
+    std::vector<std::uint8_t> out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    if (big_) std::reverse(out.begin(), out.end());
+    return out;
+  }
+  template <typename T>
+  void Put(T v) {
+    const std::vector<std::uint8_t> b = Encoded(v);
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
+  }
+  void PutOffset(std::uint64_t v) {
+    if (version_ >= binary::kFirstWideVersion) {
+      Put(v);
+    } else {
+      Put(static_cast<std::uint32_t>(v));
+    }
+  }
+
+  std::uint32_t version_;
+  bool big_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::size_t> open_;
+};
+
+std::vector<std::uint8_t> OtherWritersFile(std::uint32_t version, bool bigEndian) {
+  HandMadeBinary f(version, bigEndian);
+  f.Begin("FBXHeaderExtension", {});
+  f.Begin("FBXVersion", {f.Scalar('I', static_cast<std::int32_t>(version))});
+  f.End();
+  f.Begin("Creator", {f.Text("a writer")}, true);
+  f.Begin("SceneInfo", {f.Text("GlobalInfo"), f.Scalar('Y', std::int16_t{-300})});
+  f.End();
+  f.End();
+  f.Begin("Objects", {});
+  f.Begin("Geometry", {f.Scalar('L', std::int64_t{-123456789012}), f.Text("g"),
+                       f.Scalar('Z', std::uint8_t{200}), f.Scalar('C', std::uint8_t{'T'}),
+                       f.Scalar('F', 1.5f), f.Scalar('D', -2.25)});
+  f.Begin("Vertices", {f.Array('d', std::vector<double>{0.5, -0.5, 1e300}, false)});
+  f.End();
+  f.Begin("PolygonVertexIndex", {f.Array('i', std::vector<std::int32_t>(64, -70000), true)});
+  f.End();
+  f.Begin("KeyTime", {f.Array('l', std::vector<std::int64_t>{1, -46186158000}, true)});
+  f.End();
+  f.End();
+  f.End();
+  return f.Finish();
+}
+
+// Big-endian files, one-byte 'Z' values and childless records with end offset
+// 0 read as the same document as their plain twins; damage to them is refused
+// with a reason.
+TEST(FbxDocument, OtherWritersBinaryFormsRead) {
+  for (const std::uint32_t version : {7400u, 7500u}) {
+    SCOPED_TRACE(version);
+    Document little, big;
+    std::string error;
+    ASSERT_TRUE(ReadDocument(OtherWritersFile(version, false), little, error)) << error;
+    const std::vector<std::uint8_t> bigBytes = OtherWritersFile(version, true);
+    ASSERT_TRUE(ReadDocument(bigBytes, big, error)) << error;
+    EXPECT_TRUE(SameDocument(little, big, true));
+    for (const Document* doc : {&little, &big}) {
+      const Node& header = doc->nodes[0];
+      ASSERT_EQ(header.children.size(), 3u);
+      EXPECT_EQ(header.children[1].First().AsText(), "a writer");
+      EXPECT_TRUE(header.children[1].children.empty());
+      EXPECT_EQ(header.children[2].values[1].AsInt(), -300);
+      const Node& geometry = doc->Find("Objects")->children[0];
+      ASSERT_EQ(geometry.values.size(), 6u);
+      EXPECT_EQ(geometry.values[0].AsInt(), -123456789012);
+      EXPECT_EQ(geometry.values[2].type(), ValueType::UInt8);
+      EXPECT_EQ(geometry.values[2].AsInt(), 200);
+      EXPECT_TRUE(geometry.values[3].AsBool());
+      EXPECT_EQ(geometry.values[4].AsDouble(), 1.5);
+      EXPECT_EQ(geometry.values[5].AsDouble(), -2.25);
+      std::vector<double> vertices;
+      ASSERT_TRUE(geometry.Child("Vertices")->First().ReadDoubles(vertices, &error)) << error;
+      EXPECT_EQ(vertices, (std::vector<double>{0.5, -0.5, 1e300}));
+      std::vector<std::int32_t> indices;
+      ASSERT_TRUE(geometry.Child("PolygonVertexIndex")->First().ReadInt32s(indices, &error));
+      EXPECT_EQ(indices, std::vector<std::int32_t>(64, -70000));
+      std::vector<std::int64_t> times;
+      ASSERT_TRUE(geometry.Child("KeyTime")->First().ReadInt64s(times, &error));
+      EXPECT_EQ(times, (std::vector<std::int64_t>{1, -46186158000}));
+      // Our writers keep the byte as a byte, in both forms.
+      std::vector<std::uint8_t> written;
+      ASSERT_TRUE(WriteBinaryDocument(*doc, written, error)) << error;
+      std::string text;
+      ASSERT_TRUE(WriteAsciiDocument(*doc, text, error)) << error;
+      Document fromBinary;
+      ASSERT_TRUE(ReadDocument(written, fromBinary, error)) << error;
+      EXPECT_EQ(fromBinary.Find("Objects")->children[0].values[2].type(), ValueType::UInt8);
+    }
+    for (std::size_t cut = binary::kHeaderSize; cut < bigBytes.size(); ++cut) {
+      Document d;
+      const std::vector<std::uint8_t> truncated(bigBytes.begin(),
+                                                bigBytes.begin() + static_cast<long>(cut));
+      error.clear();
+      if (!ReadDocument(truncated, d, error)) {
+        EXPECT_FALSE(error.empty()) << cut;
+      }
+    }
+  }
+  // A zero end offset without a name is no record.
+  HandMadeBinary f(7400, false);
+  f.Begin("", {f.Scalar('I', 1)}, true);
+  Document doc;
+  std::string error;
+  EXPECT_FALSE(ReadDocument(f.Finish(), doc, error));
+  EXPECT_NE(error.find("bad end offset"), std::string::npos) << error;
+}
+
 TEST(FbxDocument, ArrayClaimsAreBounded) {
   // A compressed array claiming a billion doubles from a few bytes.
   PackedArray packed;
@@ -466,6 +658,7 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
       "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3.5\n"
       "\t\t\tP: \"RotationOrder\", \"enum\", \"\", \"\",4\n"
       "\t\t\tP: \"Start\", \"KTime\", \"Time\", \"\",46186158000\n"
+      "\t\t\tP: \"Channels\", \"UByte\", \"\", \"\",2\n"
       "\t\t}\n"
       "\t\tShading: T\n"
       "\t\tName: \"say &quot;hi&quot;\"\n"
@@ -493,6 +686,7 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
   EXPECT_EQ(props.children[0].values[6].AsDouble(), 3.5);
   EXPECT_EQ(props.children[1].values[4].type(), ValueType::Int32);
   EXPECT_EQ(props.children[2].values[4].type(), ValueType::Int64);
+  EXPECT_EQ(props.children[3].values[4].type(), ValueType::UInt8);
   EXPECT_EQ(model.Child("Shading")->First().type(), ValueType::Bool);
   EXPECT_EQ(model.Child("Name")->First().AsText(), "say \"hi\"");
   const Node& curve = doc.nodes[0].children[1];
