@@ -164,7 +164,9 @@ class AsciiReader {
     if (pos_ == start || Peek() != ':') return Fail(error, "expected a record name and ':'");
     node.name.assign(text_.substr(start, pos_ - start));
     Advance();
-    if (node.name == "P") node.values.reserve(8);
+    // Most records hold a few values, properties up to seven: room for them
+    // at once saves regrowing the list value by value.
+    node.values.reserve(node.name == "P" ? 8 : 4);
     std::string propertyType;
     bool afterComma = false;
     while (true) {
