@@ -150,13 +150,17 @@ class BinaryWriter {
   }
 
   bool WriteValue(const Value& v, std::string& error) {
+    // A one-byte integer goes as a 32-bit one: the common readers of this
+    // form refuse the byte's own type code, and every reader takes this one.
+    if (v.type() == ValueType::UInt8) {
+      out_.push_back(static_cast<std::uint8_t>(ValueType::Int32));
+      Put<std::int32_t>(static_cast<std::int32_t>(v.AsInt()));
+      return true;
+    }
     out_.push_back(static_cast<std::uint8_t>(v.type()));
     switch (v.type()) {
       case ValueType::Bool:
         out_.push_back(v.RawChar());
-        return true;
-      case ValueType::UInt8:
-        out_.push_back(static_cast<std::uint8_t>(v.AsInt()));
         return true;
       case ValueType::Int16:
         Put<std::int16_t>(static_cast<std::int16_t>(v.AsInt()));

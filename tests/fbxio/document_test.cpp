@@ -555,14 +555,14 @@ TEST(FbxDocument, OtherWritersBinaryFormsRead) {
       std::vector<std::int64_t> times;
       ASSERT_TRUE(geometry.Child("KeyTime")->First().ReadInt64s(times, &error));
       EXPECT_EQ(times, (std::vector<std::int64_t>{1, -46186158000}));
-      // Our writers keep the byte as a byte, in both forms.
+      // Our binary writer gives the byte the 32-bit type that every reader knows.
       std::vector<std::uint8_t> written;
       ASSERT_TRUE(WriteBinaryDocument(*doc, written, error)) << error;
-      std::string text;
-      ASSERT_TRUE(WriteAsciiDocument(*doc, text, error)) << error;
       Document fromBinary;
       ASSERT_TRUE(ReadDocument(written, fromBinary, error)) << error;
-      EXPECT_EQ(fromBinary.Find("Objects")->children[0].values[2].type(), ValueType::UInt8);
+      const Value& byte = fromBinary.Find("Objects")->children[0].values[2];
+      EXPECT_EQ(byte.type(), ValueType::Int32);
+      EXPECT_EQ(byte.AsInt(), 200);
     }
     for (std::size_t cut = binary::kHeaderSize; cut < bigBytes.size(); ++cut) {
       Document d;
