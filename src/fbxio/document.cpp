@@ -40,10 +40,9 @@ void ConvertEach(const std::uint8_t* p, std::size_t count, Out* out) {
 }
 
 template <typename Out>
-void ConvertPlainBytes(ValueType type, const std::vector<std::uint8_t>& bytes, std::size_t count,
+void ConvertPlainBytes(ValueType type, const std::uint8_t* p, std::size_t count,
                        std::vector<Out>& out) {
   out.resize(count);
-  const std::uint8_t* p = bytes.data();
   switch (type) {
     case ValueType::Float64Array:
       ConvertEach<double>(p, count, out.data());
@@ -325,7 +324,7 @@ bool Value::Unpack(std::string* error) {
   if (!InflatePacked(type_, *p, bytes, error)) return false;
   const std::size_t count = p->count;
   const auto decode = [&](auto elements) {
-    ConvertPlainBytes(type_, bytes, count, elements);
+    ConvertPlainBytes(type_, bytes.data(), count, elements);
     data_ = std::move(elements);
   };
   switch (type_) {
@@ -353,9 +352,15 @@ namespace {
 template <typename Out, typename Data>
 bool ReadArrayAs(ValueType type, const Data& data, std::vector<Out>& out, std::string* error) {
   if (const auto* p = std::get_if<PackedArray>(&data)) {
+    // Plain stored elements convert from where they stand; others inflate first.
+    if (p->encoding == PackedArray::kPlain &&
+        p->size == std::size_t{p->count} * ArrayElementSize(type)) {
+      ConvertPlainBytes(type, p->data, p->count, out);
+      return true;
+    }
     std::vector<std::uint8_t> bytes;
     if (!InflatePacked(type, *p, bytes, error)) return false;
-    ConvertPlainBytes(type, bytes, p->count, out);
+    ConvertPlainBytes(type, bytes.data(), p->count, out);
     return true;
   }
   return VisitElements(data, error, [&](const auto& elements) { ConvertVector(elements, out); });
