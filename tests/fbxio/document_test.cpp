@@ -573,6 +573,28 @@ TEST(FbxDocument, OtherWritersBinaryFormsRead) {
         EXPECT_FALSE(error.empty()) << cut;
       }
     }
+    std::mt19937 random(version);
+    for (int trial = 0; trial < 2000; ++trial) {
+      std::vector<std::uint8_t> bad = bigBytes;
+      for (int k = 0; k < 3; ++k) {
+        bad[binary::kHeaderSize + random() % (bad.size() - binary::kHeaderSize)] =
+            static_cast<std::uint8_t>(random());
+      }
+      Document d;
+      error.clear();
+      if (!ReadDocument(bad, d, error)) {
+        EXPECT_FALSE(error.empty());
+        continue;
+      }
+      if (const Node* objects = d.Find("Objects"); objects != nullptr) {
+        for (const Node& object : objects->children) {
+          for (const Node& child : object.children) {
+            std::vector<double> values;
+            child.First().ReadDoubles(values, &error);
+          }
+        }
+      }
+    }
   }
   // A zero end offset without a name is no record.
   HandMadeBinary f(7400, false);
