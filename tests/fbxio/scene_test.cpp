@@ -277,8 +277,8 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
     k.time = t;
     k.value = v;
     k.flags = flags;
-    k.rightSlope = right;
-    k.nextLeftSlope = nextLeft;
+    k.words[kWordRight] = right;
+    k.words[kWordNextLeft] = nextLeft;
     curve.keys.push_back(k);
   };
   key(0, 0.0f, key_flags::kConstant);
@@ -286,6 +286,7 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
   key(2 * second, 20.0f, key_flags::kLinear);
   key(3 * second, 40.0f, key_flags::kCubic | key_flags::kTangentUser, 0.0f, 0.0f);
   key(4 * second, 0.0f, key_flags::kCubic | key_flags::kTangentUser);
+  DeriveTangents(curve);
   struct Case {
     double seconds;
     double value;
