@@ -37,7 +37,7 @@ enum class KeyInterpolation { Constant, Linear, Cubic };
 // word with neither is linear.
 KeyInterpolation InterpolationOf(std::uint32_t flags);
 
-inline constexpr float kDefaultTangentWeight = 1.0f / 3.0f;
+inline constexpr double kDefaultTangentWeight = 1.0 / 3.0;
 
 // The four attribute words of a key, as stored. What they hold depends on
 // the flags: for a cubic key with stored tangents the right slope and the
