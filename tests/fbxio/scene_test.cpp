@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "fbxio/animation.h"
@@ -264,6 +265,31 @@ TEST(FbxScene, DamagedCurvesAndDuplicateIdsFailToLoad) {
   objects->children.push_back(objects->children.front());
   EXPECT_FALSE(Scene::FromDocument(duplicated, scene, error));
   EXPECT_NE(error.find("share the id"), std::string::npos) << error;
+}
+
+// Ids from a file may reach the top of their range; new objects still get
+// ids of their own.
+TEST(FbxScene, NewObjectsFindIdsBesideTheLargest) {
+  constexpr ObjectId kTop = std::numeric_limits<ObjectId>::max();
+  Document doc;
+  Node& objects = doc.nodes.emplace_back();
+  objects.name = "Objects";
+  for (const ObjectId id : {kTop, kTop - 1, ObjectId{1000000}}) {
+    objects.AddChild("Model").values = {Value::Int64(id), Value::String("n"),
+                                        Value::String("Null")};
+  }
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(Scene::FromDocument(std::move(doc), scene, error)) << error;
+  std::vector<ObjectId> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(CreateNode(scene, "new").id);
+  for (const ObjectId id : ids) {
+    EXPECT_GT(id, kRootNodeId);
+    EXPECT_NE(id, ObjectId{1000000});
+    EXPECT_LT(id, kTop - 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1);
+  }
+  EXPECT_EQ(scene.objects().size(), 6u);
 }
 
 TEST(FbxScene, CurvesInterpolateAsKeyed) {
