@@ -46,6 +46,12 @@ CurveData CurveFrom(std::initializer_list<Key> keys) {
   return curve;
 }
 
+// Three time-independent auto keys: up to 10 and back to 4, a second apart.
+CurveData Spline() {
+  return CurveFrom(
+      {{0, 0, kAutoTimeIndependent}, {1, 10, kAutoTimeIndependent}, {2, 4, kAutoTimeIndependent}});
+}
+
 // Words of an auto key whose right side has bias `right` percent and whose
 // next key's left side has `nextLeft` (stored with the opposite sign).
 KeyWords Biases(float right, float nextLeft = 0.0f) {
@@ -68,11 +74,7 @@ TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
     double right;
   };
   const Case cases[] = {
-      {"time-independent: the chord across",
-       CurveFrom({{0, 0, kAutoTimeIndependent},
-                  {1, 10, kAutoTimeIndependent},
-                  {2, 4, kAutoTimeIndependent}}),
-       1, 2.0, 2.0},
+      {"time-independent: the chord across", Spline(), 1, 2.0, 2.0},
       {"first key points at its neighbour",
        CurveFrom({{0, 0, kAutoTimeIndependent}, {1, 10, kAutoTimeIndependent}}), 0, kNone, 10.0},
       {"last key points at its neighbour",
@@ -223,16 +225,8 @@ TEST(FbxCurve, KeepSlopeUsesTheEndTangents) {
     double value;
   };
   const Case cases[] = {
-      {"derived at the first key",
-       CurveFrom({{0, 0, kAutoTimeIndependent},
-                  {1, 10, kAutoTimeIndependent},
-                  {2, 4, kAutoTimeIndependent}}),
-       -1.0, -10.0},
-      {"derived at the last key",
-       CurveFrom({{0, 0, kAutoTimeIndependent},
-                  {1, 10, kAutoTimeIndependent},
-                  {2, 4, kAutoTimeIndependent}}),
-       3.0, -2.0},
+      {"derived at the first key", Spline(), -1.0, -10.0},
+      {"derived at the last key", Spline(), 3.0, -2.0},
       {"stored for the next key's left side",
        CurveFrom({{0, 0, kUser, KeyWords{1, -3, kDefaultKeyWords[2], 0}}, {1, 10, kUser}}), 2.0,
        7.0},
@@ -368,6 +362,22 @@ std::vector<ToolValue> ReadToolCsv(const std::string& path) {
   return rows;
 }
 
+// Files keep tangent weights in ten-thousandths, cut off rather than
+// rounded, so the weights a tool sampled with may lie up to one step above
+// the stored ones: the value that step makes at a time, 0 on segments
+// without stored weights.
+double WeightStepSlack(const CurveData& curve, std::int64_t ticks, double value) {
+  CurveData stepped = curve;
+  for (CurveKey& k : stepped.keys) {
+    if ((k.flags & (kWeightedRight | kWeightedNextLeft)) == 0) continue;
+    const auto packed = std::bit_cast<std::uint32_t>(k.words[kWordWeights]);
+    const auto step = [](std::uint32_t half) { return std::min<std::uint32_t>(half + 1, 10000); };
+    k.words[kWordWeights] = PackedWeights(step(packed & 0xffff), step(packed >> 16));
+  }
+  DeriveTangents(stepped);
+  return std::fabs(EvaluateCurve(stepped, ticks) - value);
+}
+
 // The values that the authoring tools themselves sampled from one curve of
 // each sample file: the first layer's curve, at the listed seconds.
 TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
@@ -400,7 +410,9 @@ TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
       ASSERT_NE(node, nullptr) << row.node;
       const Object* curve = FindCurve(scene, *node, row.property, row.channel, *layers.front());
       ASSERT_NE(curve, nullptr) << row.property << " " << row.channel;
-      EXPECT_NEAR(EvaluateCurve(KeysOf(*curve), SecondsToTicks(row.seconds)), row.value, 1e-3)
+      const std::int64_t ticks = SecondsToTicks(row.seconds);
+      const double ours = EvaluateCurve(KeysOf(*curve), ticks);
+      EXPECT_NEAR(ours, row.value, 1e-3 + WeightStepSlack(KeysOf(*curve), ticks, ours))
           << row.seconds << " s";
     }
   }
