@@ -3,6 +3,7 @@
 
 #include "fbxio/anim_curve.h"
 #include "fbxio/curve_tangents.h"
+#include "fbxio/fbx_time.h"
 
 namespace KSVodoRoviv::fbx {
 
@@ -40,10 +41,11 @@ double EvaluateSegment(const CurveKey& a, const CurveKey& b, std::int64_t ticks)
   if (mode == KeyInterpolation::Constant) {
     return (a.flags & key_flags::kConstantNext) != 0 ? b.value : a.value;
   }
-  const double seconds = SecondsBetween(a.time, b.time);
-  if (!(seconds > 0.0)) return a.value;
-  const double x = SecondsBetween(a.time, ticks) / seconds;
+  const double span = TicksBetween(a.time, b.time);
+  if (!(span > 0.0)) return a.value;
+  const double x = TicksBetween(a.time, ticks) / span;
   if (mode == KeyInterpolation::Linear) return a.value + (b.value - a.value) * x;
+  const double seconds = span / static_cast<double>(kTicksPerSecond);
   const SegmentShape& s = a.shape;
   const double p0 = a.value;
   const double p1 = a.value + s.rightSlope * s.rightWeight * seconds;

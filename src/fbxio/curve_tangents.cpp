@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fbxio/fbx_time.h"
-
 namespace KSVodoRoviv::fbx {
 
 namespace {
@@ -200,12 +198,6 @@ void DeriveRange(std::vector<CurveKey>& keys, std::size_t first, std::size_t end
 }
 
 }  // namespace
-
-double SecondsBetween(std::int64_t from, std::int64_t to) {
-  // Unsigned subtraction wraps into the true distance for any to >= from.
-  const std::uint64_t ticks = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-  return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
-}
 
 double Chord(const CurveKey& from, const CurveKey& to) {
   if (to.time <= from.time) return 0.0;
