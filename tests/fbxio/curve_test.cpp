@@ -300,6 +300,39 @@ TEST(FbxCurve, SavingKeepsTheStoredWordsAndExtrapolation) {
   EXPECT_EQ(edited.after.repetitions, -1);
 }
 
+// A change of units scales the values and the stored slopes with them, so
+// the curve scales as a whole; biases, tension and weights are no values.
+TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
+  const KeyWords userSlopes = {2.0f, -3.0f, PackedWeights(1000, 9000), 0.0f};
+  // The second word of a stored key before an auto key is that key's bias.
+  const KeyWords beforeAuto = {1.0f, -50.0f, kDefaultKeyWords[kWordWeights], 0.0f};
+  const KeyWords tcb = Tcb(0.5f, 0.5f, 0.5f);
+  const CurveData curve = CurveFrom({{0, 0, kUser | kWeightedRight | kWeightedNextLeft, userSlopes},
+                                     {1, 10, kUser, beforeAuto},
+                                     {3, 4, kAuto, Biases(50)},
+                                     {4, 6, kTcb, tcb},
+                                     {5, 2, kTcb, tcb}});
+  CurveData scaled = curve;
+  ScaleCurve(scaled, 10.0);
+  EXPECT_TRUE(scaled.edited);
+  const KeyWords expected[] = {{20.0f, -30.0f, userSlopes[2], 0.0f},
+                               {10.0f, -50.0f, beforeAuto[2], 0.0f},
+                               Biases(50),
+                               tcb,
+                               tcb};
+  for (std::size_t k = 0; k < scaled.keys.size(); ++k) {
+    for (std::size_t w = 0; w < expected[k].size(); ++w) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(scaled.keys[k].words[w]),
+                std::bit_cast<std::uint32_t>(expected[k][w]))
+          << "key " << k << " word " << w;
+    }
+  }
+  for (const double seconds : {0.25, 0.5, 1.5, 2.5, 3.5, 4.5}) {
+    const std::int64_t t = SecondsToTicks(seconds);
+    EXPECT_NEAR(EvaluateCurve(scaled, t), 10.0 * EvaluateCurve(curve, t), 1e-4) << seconds;
+  }
+}
+
 // Saved in either form and loaded again, a curve extrapolates as before.
 TEST(FbxCurve, ExtrapolationSurvivesSavingInEitherForm) {
   Scene scene;
