@@ -186,6 +186,7 @@ Sides SlopesOf(const std::vector<CurveKey>& keys, std::size_t k) {
 SegmentShape ShapeOf(const std::vector<CurveKey>& keys, std::size_t k) {
   const CurveKey& key = keys[k];
   SegmentShape shape;
+  if (!IsCubic(key)) return shape;  // only a cubic segment has a shape
   shape.rightSlope = SlopesOf(keys, k).right;
   if (k + 1 < keys.size()) shape.nextLeftSlope = SlopesOf(keys, k + 1).left;
   shape.rightWeight = Weight(key, key_flags::kWeightedRight, 0);
