@@ -37,7 +37,7 @@ enum class KeyInterpolation { Constant, Linear, Cubic };
 // word with neither is linear.
 KeyInterpolation InterpolationOf(std::uint32_t flags);
 
-inline constexpr double kDefaultTangentWeight = 1.0 / 3.0;
+inline constexpr float kDefaultTangentWeight = 1.0f / 3.0f;
 
 // The four attribute words of a key, as stored. What they hold depends on
 // the flags: for a cubic key with stored tangents the right slope and the
@@ -58,12 +58,13 @@ inline constexpr KeyWords kDefaultKeyWords = {0.0f, 0.0f,
 // The segment from a key to the next as it is evaluated: the slopes at its
 // two ends (value per second) and the share of the segment's time that each
 // tangent spans. Derived from the words and the neighbouring keys; files
-// never store it.
+// never store it. Single precision, as the keys are: it keeps a key within
+// one cache line and a half.
 struct SegmentShape {
-  double rightSlope = 0.0;
-  double nextLeftSlope = 0.0;
-  double rightWeight = kDefaultTangentWeight;
-  double nextLeftWeight = kDefaultTangentWeight;
+  float rightSlope = 0.0f;
+  float nextLeftSlope = 0.0f;
+  float rightWeight = kDefaultTangentWeight;
+  float nextLeftWeight = kDefaultTangentWeight;
 };
 
 struct CurveKey {

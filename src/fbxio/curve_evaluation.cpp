@@ -51,7 +51,11 @@ double EvaluateSegment(const CurveKey& a, const CurveKey& b, std::int64_t ticks)
   const double p1 = a.value + s.rightSlope * s.rightWeight * seconds;
   const double p2 = b.value - s.nextLeftSlope * s.nextLeftWeight * seconds;
   const double p3 = b.value;
-  const double u = SolveBezierParameter(x, s.rightWeight, 1.0 - s.nextLeftWeight);
+  // With both weights a third, the segment's time is its parameter.
+  const bool plain =
+      s.rightWeight == kDefaultTangentWeight && s.nextLeftWeight == kDefaultTangentWeight;
+  const double u =
+      plain ? x : SolveBezierParameter(x, s.rightWeight, 1.0 - double{s.nextLeftWeight});
   const double v = 1.0 - u;
   const double result =
       v * v * v * p0 + 3.0 * v * v * u * p1 + 3.0 * v * u * u * p2 + u * u * u * p3;

@@ -135,10 +135,10 @@ TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
     SCOPED_TRACE(c.what);
     const std::vector<CurveKey>& keys = c.curve.keys;
     if (!std::isnan(c.left)) {
-      EXPECT_NEAR(keys[c.key - 1].shape.nextLeftSlope, c.left, 1e-9);
+      EXPECT_NEAR(keys[c.key - 1].shape.nextLeftSlope, c.left, 1e-6);
     }
     if (!std::isnan(c.right)) {
-      EXPECT_NEAR(keys[c.key].shape.rightSlope, c.right, 1e-9);
+      EXPECT_NEAR(keys[c.key].shape.rightSlope, c.right, 1e-6);
     }
   }
 }
