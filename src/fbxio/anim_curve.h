@@ -58,8 +58,8 @@ inline constexpr KeyWords kDefaultKeyWords = {0.0f, 0.0f,
 // The segment from a key to the next as it is evaluated: the slopes at its
 // two ends (value per second) and the share of the segment's time that each
 // tangent spans. Derived from the words and the neighbouring keys; files
-// never store it. Single precision, as the keys are: it keeps a key within
-// one cache line and a half.
+// never store it. Single precision, as the key values are, keeps a key to
+// 48 bytes.
 struct SegmentShape {
   float rightSlope = 0.0f;
   float nextLeftSlope = 0.0f;
