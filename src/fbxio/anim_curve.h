@@ -37,7 +37,8 @@ enum class KeyInterpolation { Constant, Linear, Cubic };
 // word with neither is linear.
 KeyInterpolation InterpolationOf(std::uint32_t flags);
 
-inline constexpr float kDefaultTangentWeight = 1.0f / 3.0f;
+// Unweighted tangents span a third of their segment each.
+inline constexpr double kDefaultTangentWeight = 1.0 / 3.0;
 
 // The four attribute words of a key, as stored. What they hold depends on
 // the flags: for a cubic key with stored tangents the right slope and the
@@ -63,8 +64,10 @@ inline constexpr KeyWords kDefaultKeyWords = {0.0f, 0.0f,
 struct SegmentShape {
   float rightSlope = 0.0f;
   float nextLeftSlope = 0.0f;
-  float rightWeight = kDefaultTangentWeight;
-  float nextLeftWeight = kDefaultTangentWeight;
+  float rightWeight = kDefaultWeight;
+  float nextLeftWeight = kDefaultWeight;
+
+  static constexpr auto kDefaultWeight = static_cast<float>(kDefaultTangentWeight);
 };
 
 struct CurveKey {

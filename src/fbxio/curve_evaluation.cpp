@@ -15,7 +15,8 @@ constexpr int kBezierSteps = 40;
 constexpr double kBezierTolerance = 1e-12;
 
 // Parameter u in [0, 1] of the Bezier segment whose time is x: x(u) is monotone
-// when both weights are within [0, 1], so bisection with a Newton start converges.
+// when both weights are within [0, 1], so bisection converges; it
+// starts at u = x, the answer when the weights are a third.
 double SolveBezierParameter(double x, double c1, double c2) {
   const auto curveX = [&](double u) {
     const double v = 1.0 - u;
@@ -47,15 +48,16 @@ double EvaluateSegment(const CurveKey& a, const CurveKey& b, std::int64_t ticks)
   if (mode == KeyInterpolation::Linear) return a.value + (b.value - a.value) * x;
   const double seconds = span / static_cast<double>(kTicksPerSecond);
   const SegmentShape& s = a.shape;
-  const double p0 = a.value;
-  const double p1 = a.value + s.rightSlope * s.rightWeight * seconds;
-  const double p2 = b.value - s.nextLeftSlope * s.nextLeftWeight * seconds;
-  const double p3 = b.value;
   // With both weights a third, the segment's time is its parameter.
-  const bool plain =
-      s.rightWeight == kDefaultTangentWeight && s.nextLeftWeight == kDefaultTangentWeight;
-  const double u =
-      plain ? x : SolveBezierParameter(x, s.rightWeight, 1.0 - double{s.nextLeftWeight});
+  const bool plain = s.rightWeight == SegmentShape::kDefaultWeight &&
+                     s.nextLeftWeight == SegmentShape::kDefaultWeight;
+  const double right = plain ? kDefaultTangentWeight : s.rightWeight;
+  const double nextLeft = plain ? kDefaultTangentWeight : s.nextLeftWeight;
+  const double p0 = a.value;
+  const double p1 = a.value + s.rightSlope * right * seconds;
+  const double p2 = b.value - s.nextLeftSlope * nextLeft * seconds;
+  const double p3 = b.value;
+  const double u = plain ? x : SolveBezierParameter(x, right, 1.0 - nextLeft);
   const double v = 1.0 - u;
   const double result =
       v * v * v * p0 + 3.0 * v * v * u * p1 + 3.0 * v * u * u * p2 + u * u * u * p3;

@@ -11,9 +11,6 @@ namespace {
 constexpr double kWeightScale = 10000.0;
 constexpr int kNextLeftWeightShift = 16;
 constexpr std::uint32_t kWeightMask = 0xffff;
-// Unweighted tangents span a third of the segment each.
-constexpr double kThird = 1.0 / 3.0;
-static_assert(static_cast<float>(kThird) == kDefaultTangentWeight);
 // Auto biases are percents; below this share of the slope a bias is none,
 // and two sides whose biases differ by less are one unbroken bias.
 constexpr double kBiasPercent = 100.0;
@@ -52,7 +49,7 @@ double Word(const CurveKey& k, std::size_t index) {
 // is stored; a TCB key's third word is its bias, so its weights are the default.
 double Weight(const CurveKey& k, std::uint32_t flag, int shift) {
   if ((k.flags & flag) == 0 || !IsCubic(k) || TangentOf(k.flags) == TangentKind::Tcb) {
-    return kThird;
+    return kDefaultTangentWeight;
   }
   const auto packed = std::bit_cast<std::uint32_t>(k.words[kWordWeights]);
   return std::min(static_cast<double>((packed >> shift) & kWeightMask) / kWeightScale, 1.0);
@@ -175,7 +172,7 @@ Sides SlopesOf(const std::vector<CurveKey>& keys, std::size_t k) {
       if (std::fabs(right - left) <= kNoBias) left = right;
       const double leftWeight =
           before != nullptr ? Weight(*before, key_flags::kWeightedNextLeft, kNextLeftWeightShift)
-                            : kThird;
+                            : kDefaultTangentWeight;
       const double rightWeight = Weight(key, key_flags::kWeightedRight, 0);
       return {AutoSlope(n, left, leftWeight, rightWeight),
               AutoSlope(n, right, leftWeight, rightWeight)};
