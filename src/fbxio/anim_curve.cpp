@@ -57,14 +57,14 @@ CurveEnd DecodeEnd(const std::vector<Node>& records, std::string_view name) {
   return end;
 }
 
+// A record that already says what the curve does is left as the file had it;
+// a curve without one that does the default needs none.
 void EncodeEnd(const CurveEnd& end, std::string_view name, std::vector<Node>& records) {
-  const CurveEnd none;
-  if (FirstNamed(records, name) != nullptr ||
-      (end.mode == none.mode && end.repetitions == none.repetitions)) {
-    return;
-  }
-  Node& record = records.emplace_back();
-  record.name = std::string(name);
+  const CurveEnd stored = DecodeEnd(records, name);
+  if (end.mode == stored.mode && end.repetitions == stored.repetitions) return;
+  Node& record = RecordFor(records, name);
+  record.values.clear();
+  record.children.clear();
   record.AddChild("Type").values = {Value::Char(static_cast<std::uint8_t>(end.mode))};
   record.AddChild("Repetition").values = {Value::Int32(end.repetitions)};
 }
@@ -224,13 +224,13 @@ void ScaleCurve(CurveData& curve, double factor) {
   curve.defaultValue *= factor;
   const auto scaled = [factor](float v) { return static_cast<float>(v * factor); };
   // Only slopes scale with the values; biases, tension, continuity and
-  // packed weights are no values.
+  // packed weights are no values. An auto key's second word is the next
+  // key's slope when that key stores its own.
   for (std::size_t i = 0; i < curve.keys.size(); ++i) {
     CurveKey& k = curve.keys[i];
     k.value = scaled(k.value);
-    if (DerivesSlopes(k)) continue;
-    k.words[kWordRight] = scaled(k.words[kWordRight]);
-    if (i + 1 == curve.keys.size() || !DerivesSlopes(curve.keys[i + 1])) {
+    if (!DerivesSlopes(k)) k.words[kWordRight] = scaled(k.words[kWordRight]);
+    if (StoresNextLeftSlope(curve.keys, i)) {
       k.words[kWordNextLeft] = scaled(k.words[kWordNextLeft]);
     }
   }

@@ -107,8 +107,8 @@ struct CurveData {
 // larger than maxKeys.
 bool DecodeCurve(const std::vector<Node>& records, CurveData& out, std::string& error,
                  std::size_t maxKeys);
-// Replaces the key records with the curve's keys and stored words; the
-// extrapolation records stay as they are, and are added when missing.
+// Replaces the key records with the curve's keys and stored words, and the
+// extrapolation records with the curve's ends where these differ from them.
 void EncodeCurve(const CurveData& curve, std::vector<Node>& records);
 
 // Derives every key's segment shape from the stored words and the

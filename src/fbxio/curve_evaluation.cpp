@@ -45,7 +45,9 @@ double EvaluateSegment(const CurveKey& a, const CurveKey& b, std::int64_t ticks)
   const double span = TicksBetween(a.time, b.time);
   if (!(span > 0.0)) return a.value;
   const double x = TicksBetween(a.time, ticks) / span;
-  if (mode == KeyInterpolation::Linear) return a.value + (b.value - a.value) * x;
+  // The rise in double: between two finite floats it may exceed their range.
+  if (mode == KeyInterpolation::Linear)
+    return a.value + (static_cast<double>(b.value) - a.value) * x;
   const double seconds = span / static_cast<double>(kTicksPerSecond);
   const SegmentShape& s = a.shape;
   // With both weights a third, the segment's time is its parameter.
@@ -108,6 +110,9 @@ double CurveCursor::Within(std::int64_t ticks) {
                          [](std::int64_t t, const CurveKey& k) { return t < k.time; });
     segment_ = static_cast<std::size_t>(next - keys.begin()) - 1;
   }
+  // At its own time a key has its value, even where the step after it
+  // holds the next one.
+  if (keys[segment_].time == ticks) return keys[segment_].value;
   return EvaluateSegment(keys[segment_], keys[segment_ + 1], ticks);
 }
 

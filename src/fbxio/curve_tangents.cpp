@@ -216,6 +216,10 @@ bool DerivesSlopes(const CurveKey& key) {
   return IsCubic(key) && TangentOf(key.flags) != TangentKind::Stored;
 }
 
+bool StoresNextLeftSlope(const std::vector<CurveKey>& keys, std::size_t k) {
+  return HasNextLeftWord(keys[k]) && (k + 1 == keys.size() || !DerivesSlopes(keys[k + 1]));
+}
+
 void DeriveTangentsAround(std::vector<CurveKey>& keys, std::size_t index) {
   DeriveRange(keys, index >= 2 ? index - 2 : 0, index + 2);
 }

@@ -34,6 +34,10 @@ double Chord(const CurveKey& from, const CurveKey& to);
 // stored in its words.
 bool DerivesSlopes(const CurveKey& key);
 
+// Whether the second word of key k is the left slope of the key after it,
+// rather than that key's bias, a TCB key's continuity or unused.
+bool StoresNextLeftSlope(const std::vector<CurveKey>& keys, std::size_t k);
+
 // Derives the shapes of the keys whose segments a change of key `index`
 // reaches: its own, the one after it and the two before.
 void DeriveTangentsAround(std::vector<CurveKey>& keys, std::size_t index);

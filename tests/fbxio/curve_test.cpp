@@ -267,6 +267,19 @@ TEST(FbxCurve, ExtrapolationIsFiniteAtTheEndsOfTime) {
   }
 }
 
+// Keys at both ends of the float range, a second apart, give finite values
+// between them whatever the segment.
+TEST(FbxCurve, KeysAtTheEndsOfFloatGiveFiniteValues) {
+  for (const std::uint32_t flags :
+       {kLinear, kUser, kAuto, kAutoTimeIndependent, kProgressive, kTcb}) {
+    const CurveData curve = CurveFrom({{0, -3e38f, flags}, {1, 3e38f, flags}, {2, -3e38f, flags}});
+    for (const double seconds : {0.0, 0.25, 0.5, 1.0, 1.75}) {
+      EXPECT_TRUE(std::isfinite(EvaluateCurve(curve, SecondsToTicks(seconds))))
+          << std::hex << flags << std::dec << " at " << seconds << " s";
+    }
+  }
+}
+
 // A curve writes back the words it read, biases and velocities included, not
 // the slopes derived from them, whether or not it was edited since.
 TEST(FbxCurve, SavingKeepsTheStoredWordsAndExtrapolation) {
@@ -298,6 +311,16 @@ TEST(FbxCurve, SavingKeepsTheStoredWordsAndExtrapolation) {
   EXPECT_EQ(edited.before.repetitions, 2);
   EXPECT_EQ(edited.after.mode, Extrapolation::RelativeRepetition);
   EXPECT_EQ(edited.after.repetitions, -1);
+  // Ends changed after loading replace the records they were read from.
+  edited.before = {};
+  edited.after = {Extrapolation::KeepSlope, 0};
+  EncodeCurve(edited, again);
+  CurveData changed;
+  ASSERT_TRUE(DecodeCurve(again, changed, error, 100)) << error;
+  EXPECT_EQ(changed.before.mode, Extrapolation::Constant);
+  EXPECT_EQ(changed.before.repetitions, -1);
+  EXPECT_EQ(changed.after.mode, Extrapolation::KeepSlope);
+  EXPECT_EQ(changed.after.repetitions, 0);
 }
 
 // A change of units scales the values and the stored slopes with them, so
@@ -307,11 +330,15 @@ TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
   // The second word of a stored key before an auto key is that key's bias.
   const KeyWords beforeAuto = {1.0f, -50.0f, kDefaultKeyWords[kWordWeights], 0.0f};
   const KeyWords tcb = Tcb(0.5f, 0.5f, 0.5f);
+  // The second word of an auto key before a stored key is that key's slope.
+  const KeyWords autoBeforeStored = {50.0f, 4.0f, kDefaultKeyWords[kWordWeights], 0.0f};
   const CurveData curve = CurveFrom({{0, 0, kUser | kWeightedRight | kWeightedNextLeft, userSlopes},
                                      {1, 10, kUser, beforeAuto},
                                      {3, 4, kAuto, Biases(50)},
                                      {4, 6, kTcb, tcb},
-                                     {5, 2, kTcb, tcb}});
+                                     {5, 2, kTcb, tcb},
+                                     {6, 3, kAuto, autoBeforeStored},
+                                     {7, 8, kUser}});
   CurveData scaled = curve;
   ScaleCurve(scaled, 10.0);
   EXPECT_TRUE(scaled.edited);
@@ -319,7 +346,9 @@ TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
                                {10.0f, -50.0f, beforeAuto[2], 0.0f},
                                Biases(50),
                                tcb,
-                               tcb};
+                               tcb,
+                               {50.0f, 40.0f, autoBeforeStored[2], 0.0f},
+                               kDefaultKeyWords};
   for (std::size_t k = 0; k < scaled.keys.size(); ++k) {
     for (std::size_t w = 0; w < expected[k].size(); ++w) {
       EXPECT_EQ(std::bit_cast<std::uint32_t>(scaled.keys[k].words[w]),
@@ -327,7 +356,7 @@ TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
           << "key " << k << " word " << w;
     }
   }
-  for (const double seconds : {0.25, 0.5, 1.5, 2.5, 3.5, 4.5}) {
+  for (const double seconds : {0.25, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5}) {
     const std::int64_t t = SecondsToTicks(seconds);
     EXPECT_NEAR(EvaluateCurve(scaled, t), 10.0 * EvaluateCurve(curve, t), 1e-4) << seconds;
   }

@@ -319,7 +319,7 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
   };
   const Case cases[] = {
       {-1.0, 0.0},  {0.5, 0.0},   // held, and before the first key
-      {1.5, 20.0},                // constant-next holds the next value
+      {1.0, 10.0},  {1.5, 20.0},  // constant-next: its own value, then the next one
       {2.25, 25.0},               // linear
       {3.0, 40.0},  {3.5, 20.0},  // flat tangents: symmetric ease
       {9.0, 0.0},                 // after the last key
