@@ -121,12 +121,9 @@ double CurveCursor::Extrapolated(const CurveEnd& end, bool before, std::int64_t 
   const CurveKey& first = keys.front();
   const CurveKey& last = keys.back();
   const CurveKey& near = before ? first : last;
-  // Distances in ticks: unsigned, so that no two int64 times overflow them.
-  const auto distance = [](std::int64_t from, std::int64_t to) {
-    return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-  };
-  const std::uint64_t past = before ? distance(ticks, first.time) : distance(last.time, ticks);
-  const std::uint64_t length = distance(first.time, last.time);
+  const std::uint64_t past =
+      before ? TickDistance(ticks, first.time) : TickDistance(last.time, ticks);
+  const std::uint64_t length = TickDistance(first.time, last.time);
   switch (end.mode) {
     case Extrapolation::KeepSlope: {
       const double seconds =

@@ -12,9 +12,11 @@ constexpr double kWeightScale = 10000.0;
 constexpr int kNextLeftWeightShift = 16;
 constexpr std::uint32_t kWeightMask = 0xffff;
 // Auto biases are percents; below this share of the slope a bias is none,
-// and two sides whose biases differ by less are one unbroken bias.
+// and two sides whose biases differ by less than this many percent are one
+// unbroken bias.
 constexpr double kBiasPercent = 100.0;
-constexpr double kNoBias = 1e-4;
+constexpr double kNoBiasShare = 1e-4;
+constexpr double kSameBiasPercent = 1e-4;
 // A bias beyond this share pushes the slope on by a square of the excess,
 // in the direction in which the bias pulled it (or the bias's own sign
 // when it hardly pulled at all).
@@ -110,7 +112,7 @@ double AutoSlope(const Neighbourhood& n, double bias, double leftWeight, double 
     const double spanAll = SecondsBetween(prev.time, next.time);
     const double d = spanAll > 0.0 ? spanIn / spanAll : 0.5;
     slope = 0.5 * across + 0.5 * ((1.0 - d) * chordIn + d * chordOut);
-    if (share > kNoBias) {
+    if (share > kNoBiasShare) {
       const double target = bias > 0.0 ? chordOut : chordIn;
       const double pull = target - slope;
       slope = (1.0 - share) * slope + share * target;
@@ -137,8 +139,8 @@ struct Sides {
 };
 
 Sides TcbSlopes(const Neighbourhood& n) {
-  const double tension = Word(n.key, 0);
-  const double continuity = Word(n.key, 1);
+  const double tension = Word(n.key, kWordTcbTension);
+  const double continuity = Word(n.key, kWordTcbContinuity);
   const double bias = Word(n.key, kWordTcbBias);
   const double in = n.previous != nullptr ? Chord(*n.previous, n.key) : 0.0;
   const double out = n.next != nullptr ? Chord(n.key, *n.next) : 0.0;
@@ -169,7 +171,7 @@ Sides SlopesOf(const std::vector<CurveKey>& keys, std::size_t k) {
       // The previous key stores the left bias with the opposite sign.
       const double right = Word(key, kWordRight);
       double left = -storedLeft;
-      if (std::fabs(right - left) <= kNoBias) left = right;
+      if (std::fabs(right - left) <= kSameBiasPercent) left = right;
       const double leftWeight =
           before != nullptr ? Weight(*before, key_flags::kWeightedNextLeft, kNextLeftWeightShift)
                             : kDefaultTangentWeight;

@@ -14,8 +14,12 @@ namespace KSVodoRoviv::fbx {
 
 // Ticks from one time to a later one, for any two int64 times: the unsigned
 // difference is the true distance even where the signed one overflows.
+inline std::uint64_t TickDistance(std::int64_t from, std::int64_t to) {
+  return static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+}
+
 inline double TicksBetween(std::int64_t from, std::int64_t to) {
-  const std::uint64_t ticks = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  const std::uint64_t ticks = TickDistance(from, to);
   // The signed conversion is the cheaper one, and exact wherever it applies.
   return ticks <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
              ? static_cast<double>(static_cast<std::int64_t>(ticks))
