@@ -424,10 +424,11 @@ std::vector<ToolValue> ReadToolCsv(const std::string& path) {
   return rows;
 }
 
-// Files keep tangent weights in ten-thousandths, cut off rather than
-// rounded, so the weights a tool sampled with may lie up to one step above
-// the stored ones: the value that step makes at a time, 0 on segments
-// without stored weights.
+// A stored tangent weight is read as whole ten-thousandths, as the world
+// matrices beside the files require. The tools' own samples fit a scale of
+// 1/9999 better (3333 is then exactly a third, 4999 a half), which lies
+// within one step above ours, so on segments with stored weights the test
+// allows what one step of weight changes at that time; 0 elsewhere.
 double WeightStepSlack(const CurveData& curve, std::int64_t ticks, double value) {
   CurveData stepped = curve;
   for (CurveKey& k : stepped.keys) {
