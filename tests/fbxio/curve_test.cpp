@@ -457,7 +457,7 @@ TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
     Scene scene;
     std::string error;
     const std::string fbx =
-        std::filesystem::path(table).replace_extension().replace_extension(".fbx");
+        std::filesystem::path(table).replace_extension().replace_extension(".fbx").string();
     ASSERT_TRUE(Scene::Load(fbx, scene, error)) << error;
     const std::vector<Object*> stacks = Stacks(scene);
     ASSERT_FALSE(stacks.empty());
