@@ -303,8 +303,8 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
     k.time = t;
     k.value = v;
     k.flags = flags;
-    k.rightSlope = right;
-    k.nextLeftSlope = nextLeft;
+    k.words[kWordRight] = right;
+    k.words[kWordNextLeft] = nextLeft;
     curve.keys.push_back(k);
   };
   key(0, 0.0f, key_flags::kConstant);
@@ -312,13 +312,14 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
   key(2 * second, 20.0f, key_flags::kLinear);
   key(3 * second, 40.0f, key_flags::kCubic | key_flags::kTangentUser, 0.0f, 0.0f);
   key(4 * second, 0.0f, key_flags::kCubic | key_flags::kTangentUser);
+  DeriveTangents(curve);
   struct Case {
     double seconds;
     double value;
   };
   const Case cases[] = {
       {-1.0, 0.0},  {0.5, 0.0},   // held, and before the first key
-      {1.5, 20.0},                // constant-next holds the next value
+      {1.0, 10.0},  {1.5, 20.0},  // constant-next: its own value, then the next one
       {2.25, 25.0},               // linear
       {3.0, 40.0},  {3.5, 20.0},  // flat tangents: symmetric ease
       {9.0, 0.0},                 // after the last key
