@@ -43,10 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error.empty()) std::abort();
     return 0;
   }
+  // Evaluating a node walks its ancestors: a bounded number of nodes keeps a
+  // deep chain linear.
+  constexpr int kEvaluatedModels = 64;
   const Object* stack = CurrentStack(scene);
   int evaluated = 0;
   for (const auto& object : scene.objects()) {
-    if (object->element == "Model" && evaluated++ < 64) {
+    if (object->element == "Model" && evaluated < kEvaluatedModels) {
+      ++evaluated;
       for (const std::int64_t ticks : {std::int64_t{0}, std::int64_t{1924423250}}) {
         const Affine world = GlobalTransform(scene, *object, AnimTime{stack, ticks, true});
         (void)world;
@@ -61,8 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ConvertAxes(scene, kZUpRightHanded);
   ConvertUnits(scene, 100.0);
+  int checked = 0;
   for (const auto& object : scene.objects()) {
-    if (object->element == "Model" && --evaluated > 0) {
+    if (object->element == "Model" && checked < evaluated) {
+      ++checked;
       CheckFinite(GlobalTransform(scene, *object, AnimTime::Unanimated()));
     }
   }

@@ -75,6 +75,7 @@ ValueType IntegerTypeOf(std::string_view parentName, std::string_view recordName
                         std::string_view propertyType, std::size_t index, bool fitsInt32) {
   if (recordName == "P") {
     if (OneOf(propertyType, kTimeTypes)) return ValueType::Int64;
+    if (propertyType == "UByte") return ValueType::UInt8;
     if (OneOf(propertyType, kIntegerTypes)) return fitsInt32 ? ValueType::Int32 : ValueType::Int64;
     // Numbers of every other property type (double, Vector3D, Lcl ..., Color, Number,
     // user types) are stored as doubles.
@@ -89,6 +90,11 @@ ValueType IntegerTypeOf(std::string_view parentName, std::string_view recordName
 }
 
 ValueType RealTypeOf(std::string_view, std::string_view) { return ValueType::Float64; }
+
+bool HoldsFloatBits(std::string_view recordName, std::uint32_t version) {
+  constexpr std::uint32_t kFirstFloatBitsVersion = 7200;
+  return version >= kFirstFloatBitsVersion && recordName == "KeyAttrDataFloat";
+}
 
 bool HoldsRawText(std::string_view recordName) { return recordName == "Content"; }
 

@@ -7,10 +7,14 @@
 
 // The byte layout of binary FBX files, shared by the reader and the writer.
 //
-//   header      23 bytes of magic, u32 version
+//   header      22 bytes of magic, the byte order (0 little-, 1 big-endian:
+//               every number of the file, array elements too, is in it), u32
+//               version
 //   records     each: end offset, value count, value bytes (u32 each before 7.5,
 //               u64 from 7.5 on), u8 name length, name, values, child records,
-//               and a null record (all-zero header) closing a child list
+//               and a null record (all-zero header) closing a child list. An
+//               end offset of 0 with a name marks a record without children
+//               that ends with its values, as one writer puts them.
 //   null record closing the top-level list
 //   footer      16-byte footer id, zeros up to a 16-byte boundary, u32 0,
 //               u32 version, 120 zeros, 16 bytes of closing magic
@@ -18,6 +22,10 @@ namespace KSVodoRoviv::fbx::binary {
 
 inline constexpr std::string_view kMagic{"Kaydara FBX Binary  \0\x1a\0", 23};
 inline constexpr std::size_t kHeaderSize = kMagic.size() + 4;
+// The last byte of the magic tells the byte order; we write little-endian.
+inline constexpr std::size_t kByteOrderAt = kMagic.size() - 1;
+inline constexpr std::uint8_t kLittleEndian = 0;
+inline constexpr std::uint8_t kBigEndian = 1;
 
 inline constexpr std::uint32_t kFirstWideVersion = 7500;  // 64-bit record offsets from here
 
@@ -27,7 +35,7 @@ inline std::size_t RecordHeaderSize(std::uint32_t version) {
   return 3 * offset + 1;
 }
 
-// A value is its one-byte type code, then a little-endian scalar; or a u32
+// A value is its one-byte type code, then a scalar; or a u32
 // length and the bytes of a string or raw value; or an array header (u32
 // element count, u32 encoding, u32 stored bytes) and the stored bytes.
 inline constexpr std::size_t kTextHeaderSize = 4;

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "fbxio/binary_format.h"
@@ -15,9 +17,12 @@ class BinaryReader {
 
   bool Read(Document& out, std::string& error) {
     if (bytes_.size() < binary::kHeaderSize ||
-        std::memcmp(bytes_.data(), binary::kMagic.data(), binary::kMagic.size()) != 0) {
+        std::memcmp(bytes_.data(), binary::kMagic.data(), binary::kByteOrderAt) != 0 ||
+        (bytes_[binary::kByteOrderAt] != binary::kLittleEndian &&
+         bytes_[binary::kByteOrderAt] != binary::kBigEndian)) {
       return Fail(error, "the binary FBX header is damaged");
     }
+    bigEndian_ = bytes_[binary::kByteOrderAt] == binary::kBigEndian;
     version_ = Load<std::uint32_t>(binary::kMagic.size());
     if (std::string reason = UnsupportedVersion(version_); !reason.empty()) {
       return Fail(error, std::move(reason));
@@ -39,10 +44,14 @@ class BinaryReader {
   }
 
  private:
+  // A number in the file's byte order.
   template <typename T>
   T Load(std::size_t pos) const {
+    std::array<std::uint8_t, sizeof(T)> raw;
+    std::memcpy(raw.data(), bytes_.data() + pos, sizeof(T));
+    if (bigEndian_) std::reverse(raw.begin(), raw.end());
     T v;
-    std::memcpy(&v, bytes_.data() + pos, sizeof(T));
+    std::memcpy(&v, raw.data(), sizeof(T));
     return v;
   }
 
@@ -71,17 +80,35 @@ class BinaryReader {
     return v;
   }
 
-  // The records of a list from pos on, counted by following their end
-  // offsets so that the list is allocated once. The count stops at damage,
-  // which reading the records then reports.
+  // Where the record whose (non-null) header starts at pos ends, or 0 when
+  // its header contradicts itself or runs past `limit`. A named record with
+  // end offset 0 has no children and ends with its values.
+  std::size_t RecordEnd(std::size_t pos, std::size_t limit) const {
+    std::size_t cursor = pos;
+    const std::uint64_t endOffset = LoadOffset(cursor);
+    LoadOffset(cursor);  // value count
+    const std::uint64_t valueBytes = LoadOffset(cursor);
+    const std::size_t nameLength = bytes_[cursor++];
+    if (endOffset == 0 && nameLength != 0) {
+      if (nameLength > limit - cursor || valueBytes > limit - cursor - nameLength) return 0;
+      return cursor + nameLength + static_cast<std::size_t>(valueBytes);
+    }
+    // The end lies past the record's own header, else the sizes measured
+    // from it underflow.
+    if (endOffset < cursor || endOffset > limit) return 0;
+    return static_cast<std::size_t>(endOffset);
+  }
+
+  // The records of a list from pos on, counted by following their ends so
+  // that the list is allocated once. The count stops at damage, which
+  // reading the records then reports.
   std::size_t CountRecords(std::size_t pos, std::size_t limit) const {
     const std::size_t headerSize = binary::RecordHeaderSize(version_);
     std::size_t count = 0;
     while (limit - pos >= headerSize && !IsNullRecord(pos)) {
-      std::size_t cursor = pos;
-      const std::uint64_t next = LoadOffset(cursor);
-      if (next <= pos || next > limit) break;
-      pos = static_cast<std::size_t>(next);
+      const std::size_t next = RecordEnd(pos, limit);
+      if (next <= pos) break;
+      pos = next;
       ++count;
     }
     return count;
@@ -93,16 +120,15 @@ class BinaryReader {
     const std::size_t start = pos;
     const std::size_t headerSize = binary::RecordHeaderSize(version_);
     if (limit - pos < headerSize) return Fail(error, "record header runs past its parent");
+    const std::size_t end = RecordEnd(pos, limit);
+    if (end == 0) {
+      return Fail(error, "record at byte " + std::to_string(start) + " has a bad end offset");
+    }
     std::size_t cursor = pos;
-    const std::uint64_t endOffset = LoadOffset(cursor);
+    LoadOffset(cursor);  // end offset
     const std::uint64_t valueCount = LoadOffset(cursor);
     const std::uint64_t valueBytes = LoadOffset(cursor);
     const std::size_t nameLength = bytes_[cursor++];
-    // The end lies past the record's own header, else the sizes below underflow.
-    if (endOffset < cursor || endOffset > limit) {
-      return Fail(error, "record at byte " + std::to_string(start) + " has a bad end offset");
-    }
-    const std::size_t end = static_cast<std::size_t>(endOffset);
     if (end - cursor < nameLength) return Fail(error, "record name runs past the record");
     node.name.assign(reinterpret_cast<const char*>(bytes_.data() + cursor), nameLength);
     cursor += nameLength;
@@ -138,7 +164,7 @@ class BinaryReader {
     const std::size_t left = end - cursor;
     const auto need = [&](std::size_t n) { return left >= n; };
     const auto pastEnd = [&] { return Fail(error, "value runs past the end of its record"); };
-    // A little-endian scalar of type T, made into a value by `make`.
+    // A scalar of type T, made into a value by `make`.
     const auto scalar = [&]<typename T>(Value (*make)(T)) {
       if (!need(sizeof(T))) return pastEnd();
       node.values.push_back(make(Load<T>(cursor)));
@@ -148,6 +174,8 @@ class BinaryReader {
     switch (type) {
       case ValueType::Bool:
         return scalar(&Value::Char);
+      case ValueType::UInt8:
+        return scalar(&Value::UInt8);
       case ValueType::Int16:
         return scalar(&Value::Int16);
       case ValueType::Int32:
@@ -196,7 +224,10 @@ class BinaryReader {
           return Fail(error, "array length does not match its element count");
         }
         const auto* p = bytes_.data() + cursor + binary::kArrayHeaderSize;
-        if (owner_) {
+        if (bigEndian_) {
+          // Documents hold little-endian arrays: these are decoded now.
+          if (!ToLittleEndian(type, packed, p, stored, error)) return false;
+        } else if (owner_) {
           packed.owner = owner_;
           packed.data = p;
           packed.size = stored;
@@ -213,11 +244,28 @@ class BinaryReader {
                            std::to_string(static_cast<unsigned char>(code)));
   }
 
+  // The plain little-endian elements of an array stored big-endian.
+  bool ToLittleEndian(ValueType type, PackedArray& packed, const std::uint8_t* stored,
+                      std::size_t storedSize, std::string& error) const {
+    packed.data = stored;
+    packed.size = storedSize;
+    std::vector<std::uint8_t> plain;
+    if (!InflatePacked(type, packed, plain, &error, limits_.maxArrayBytes)) return false;
+    const std::size_t elementSize = ArrayElementSize(type);
+    for (std::size_t at = 0; elementSize > 1 && at < plain.size(); at += elementSize) {
+      std::reverse(plain.begin() + static_cast<std::ptrdiff_t>(at),
+                   plain.begin() + static_cast<std::ptrdiff_t>(at + elementSize));
+    }
+    packed = PackedArray::Own(packed.count, PackedArray::kPlain, std::move(plain));
+    return true;
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::shared_ptr<const void> owner_;  // null: arrays copy their bytes
   const DocumentLimits& limits_;
   std::uint32_t version_ = 0;
   bool wide_ = false;
+  bool bigEndian_ = false;
 };
 
 }  // namespace

@@ -155,6 +155,9 @@ class BinaryWriter {
       case ValueType::Bool:
         out_.push_back(v.RawChar());
         return true;
+      case ValueType::UInt8:
+        out_.push_back(static_cast<std::uint8_t>(v.AsInt()));
+        return true;
       case ValueType::Int16:
         Put<std::int16_t>(static_cast<std::int16_t>(v.AsInt()));
         return true;

@@ -113,6 +113,7 @@ bool IsArrayType(ValueType type) {
 bool IsKnownType(char code) {
   switch (code) {
     case 'C':
+    case 'Z':
     case 'Y':
     case 'I':
     case 'L':
@@ -152,6 +153,7 @@ std::uint8_t Value::RawChar() const {
   const auto* i = std::get_if<std::int64_t>(&data_);
   return i != nullptr ? static_cast<std::uint8_t>(*i) : 0;
 }
+Value Value::UInt8(std::uint8_t v) { return Value(ValueType::UInt8, std::int64_t{v}); }
 Value Value::Int16(std::int16_t v) { return Value(ValueType::Int16, std::int64_t{v}); }
 Value Value::Int32(std::int32_t v) { return Value(ValueType::Int32, std::int64_t{v}); }
 Value Value::Int64(std::int64_t v) { return Value(ValueType::Int64, v); }
@@ -196,6 +198,7 @@ Value Value::Packed(ValueType type, PackedArray packed) { return Value(type, std
 bool Value::IsNumber() const {
   switch (type_) {
     case ValueType::Bool:
+    case ValueType::UInt8:
     case ValueType::Int16:
     case ValueType::Int32:
     case ValueType::Int64:

@@ -15,6 +15,7 @@ namespace KSVodoRoviv::fbx {
 // The type codes of the binary form; the ASCII form infers them.
 enum class ValueType : char {
   Bool = 'C',
+  UInt8 = 'Z',  // one unsigned byte, as "UByte" properties hold
   Int16 = 'Y',
   Int32 = 'I',
   Int64 = 'L',
@@ -64,6 +65,7 @@ class Value {
   Value() = default;
   static Value Bool(bool v);          // stored as the character 'T' or 'F', as tools do
   static Value Char(std::uint8_t c);  // a 'C' value exactly as a file stored it
+  static Value UInt8(std::uint8_t v);
   static Value Int16(std::int16_t v);
   static Value Int32(std::int32_t v);
   static Value Int64(std::int64_t v);

@@ -74,16 +74,6 @@ bool IsIdentity(const Mat3& a) {
   return true;
 }
 
-void ScaleCurve(CurveData& keys, double factor) {
-  keys.defaultValue *= factor;
-  for (CurveKey& k : keys.keys) {
-    k.value = static_cast<float>(k.value * factor);
-    k.rightSlope = static_cast<float>(k.rightSlope * factor);
-    k.nextLeftSlope = static_cast<float>(k.nextLeftSlope * factor);
-  }
-  keys.edited = true;
-}
-
 // The animation of a vector property turned by the signed permutation q and
 // scaled by `factor`: output channel k takes input channel j where q[k][j] != 0.
 void TransformVectorAnimation(Scene& scene, Object& node, std::string_view property, const Mat3& q,

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -389,6 +392,197 @@ TEST(FbxDocument, ContradictoryRecordSizesAreRefused) {
   }
 }
 
+// Binary files as other writers make them, which ours does not: either byte
+// order, and records whose end offset is 0.
+class HandMadeBinary {
+ public:
+  HandMadeBinary(std::uint32_t version, bool bigEndian) : version_(version), big_(bigEndian) {
+    bytes_.assign(binary::kMagic.begin(), binary::kMagic.end());
+    bytes_[binary::kByteOrderAt] = bigEndian ? binary::kBigEndian : binary::kLittleEndian;
+    Put(version);
+  }
+
+  // A record header, its name and `values` (made by the functions below);
+  // children follow until End(). With `zeroEnd` the end offset stays 0 and
+  // the record takes no children.
+  void Begin(const std::string& name, const std::vector<std::vector<std::uint8_t>>& values,
+             bool zeroEnd = false) {
+    std::size_t valueBytes = 0;
+    for (const auto& v : values) valueBytes += v.size();
+    open_.push_back(zeroEnd ? 0 : bytes_.size());
+    PutOffset(0);
+    PutOffset(values.size());
+    PutOffset(valueBytes);
+    bytes_.push_back(static_cast<std::uint8_t>(name.size()));
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    for (const auto& v : values) bytes_.insert(bytes_.end(), v.begin(), v.end());
+    if (zeroEnd) open_.pop_back();
+  }
+  void End() {
+    bytes_.insert(bytes_.end(), binary::RecordHeaderSize(version_), 0);
+    const std::size_t at = open_.back();
+    open_.pop_back();
+    std::vector<std::uint8_t> end = Encoded(static_cast<std::uint64_t>(bytes_.size()));
+    if (version_ < binary::kFirstWideVersion) {
+      end = Encoded(static_cast<std::uint32_t>(bytes_.size()));
+    }
+    std::copy(end.begin(), end.end(), bytes_.begin() + static_cast<long>(at));
+  }
+  std::vector<std::uint8_t> Finish() {
+    bytes_.insert(bytes_.end(), binary::RecordHeaderSize(version_), 0);
+    return bytes_;
+  }
+
+  template <typename T>
+  std::vector<std::uint8_t> Scalar(char code, T v) const {
+    std::vector<std::uint8_t> out = Encoded(v);
+    out.insert(out.begin(), static_cast<std::uint8_t>(code));
+    return out;
+  }
+  std::vector<std::uint8_t> Text(const std::string& text) const {
+    std::vector<std::uint8_t> out = Scalar('S', static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+  }
+  template <typename T>
+  std::vector<std::uint8_t> Array(char code, const std::vector<T>& elements, bool deflate) const {
+    std::vector<std::uint8_t> plain;
+    for (const T& e : elements) {
+      const std::vector<std::uint8_t> b = Encoded(e);
+      plain.insert(plain.end(), b.begin(), b.end());
+    }
+    if (deflate) {
+      uLongf size = compressBound(static_cast<uLong>(plain.size()));
+      std::vector<std::uint8_t> packed(size);
+      compress(packed.data(), &size, plain.data(), static_cast<uLong>(plain.size()));
+      packed.resize(size);
+      plain = packed;
+    }
+    std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(code)};
+    for (const std::uint32_t word :
+         {static_cast<std::uint32_t>(elements.size()), std::uint32_t{deflate ? 1u : 0u},
+          static_cast<std::uint32_t>(plain.size())}) {
+      const std::vector<std::uint8_t> b = Encoded(word);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    out.insert(out.end(), plain.begin(), plain.end());
+    return out;
+  }
+
+ private:
+  template <typename T>
+  std::vector<std::uint8_t> Encoded(T v) const {
+    std::vector<std::uint8_t> out(sizeof v);
+    std::memcpy(out.data(), &v, sizeof v);
+    if (big_) std::reverse(out.begin(), out.end());
+    return out;
+  }
+  template <typename T>
+  void Put(T v) {
+    const std::vector<std::uint8_t> b = Encoded(v);
+    bytes_.insert(bytes_.end(), b.begin(), b.end());
+  }
+  void PutOffset(std::uint64_t v) {
+    if (version_ >= binary::kFirstWideVersion) {
+      Put(v);
+    } else {
+      Put(static_cast<std::uint32_t>(v));
+    }
+  }
+
+  std::uint32_t version_;
+  bool big_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::size_t> open_;
+};
+
+std::vector<std::uint8_t> OtherWritersFile(std::uint32_t version, bool bigEndian) {
+  HandMadeBinary f(version, bigEndian);
+  f.Begin("FBXHeaderExtension", {});
+  f.Begin("FBXVersion", {f.Scalar('I', static_cast<std::int32_t>(version))});
+  f.End();
+  f.Begin("Creator", {f.Text("a writer")}, true);
+  f.Begin("SceneInfo", {f.Text("GlobalInfo"), f.Scalar('Y', std::int16_t{-300})});
+  f.End();
+  f.End();
+  f.Begin("Objects", {});
+  f.Begin("Geometry", {f.Scalar('L', std::int64_t{-123456789012}), f.Text("g"),
+                       f.Scalar('Z', std::uint8_t{200}), f.Scalar('C', std::uint8_t{'T'}),
+                       f.Scalar('F', 1.5f), f.Scalar('D', -2.25)});
+  f.Begin("Vertices", {f.Array('d', std::vector<double>{0.5, -0.5, 1e300}, false)});
+  f.End();
+  f.Begin("PolygonVertexIndex", {f.Array('i', std::vector<std::int32_t>(64, -70000), true)});
+  f.End();
+  f.Begin("KeyTime", {f.Array('l', std::vector<std::int64_t>{1, -46186158000}, true)});
+  f.End();
+  f.End();
+  f.End();
+  return f.Finish();
+}
+
+// Big-endian files, one-byte 'Z' values and childless records with end offset
+// 0 read as the same document as their plain twins; damage to them is refused
+// with a reason.
+TEST(FbxDocument, OtherWritersBinaryFormsRead) {
+  for (const std::uint32_t version : {7400u, 7500u}) {
+    SCOPED_TRACE(version);
+    Document little, big;
+    std::string error;
+    ASSERT_TRUE(ReadDocument(OtherWritersFile(version, false), little, error)) << error;
+    const std::vector<std::uint8_t> bigBytes = OtherWritersFile(version, true);
+    ASSERT_TRUE(ReadDocument(bigBytes, big, error)) << error;
+    EXPECT_TRUE(SameDocument(little, big, true));
+    for (const Document* doc : {&little, &big}) {
+      const Node& header = doc->nodes[0];
+      ASSERT_EQ(header.children.size(), 3u);
+      EXPECT_EQ(header.children[1].First().AsText(), "a writer");
+      EXPECT_TRUE(header.children[1].children.empty());
+      EXPECT_EQ(header.children[2].values[1].AsInt(), -300);
+      const Node& geometry = doc->Find("Objects")->children[0];
+      ASSERT_EQ(geometry.values.size(), 6u);
+      EXPECT_EQ(geometry.values[0].AsInt(), -123456789012);
+      EXPECT_EQ(geometry.values[2].type(), ValueType::UInt8);
+      EXPECT_EQ(geometry.values[2].AsInt(), 200);
+      EXPECT_TRUE(geometry.values[3].AsBool());
+      EXPECT_EQ(geometry.values[4].AsDouble(), 1.5);
+      EXPECT_EQ(geometry.values[5].AsDouble(), -2.25);
+      std::vector<double> vertices;
+      ASSERT_TRUE(geometry.Child("Vertices")->First().ReadDoubles(vertices, &error)) << error;
+      EXPECT_EQ(vertices, (std::vector<double>{0.5, -0.5, 1e300}));
+      std::vector<std::int32_t> indices;
+      ASSERT_TRUE(geometry.Child("PolygonVertexIndex")->First().ReadInt32s(indices, &error));
+      EXPECT_EQ(indices, std::vector<std::int32_t>(64, -70000));
+      std::vector<std::int64_t> times;
+      ASSERT_TRUE(geometry.Child("KeyTime")->First().ReadInt64s(times, &error));
+      EXPECT_EQ(times, (std::vector<std::int64_t>{1, -46186158000}));
+      // Our writers keep the byte as a byte, in both forms.
+      std::vector<std::uint8_t> written;
+      ASSERT_TRUE(WriteBinaryDocument(*doc, written, error)) << error;
+      std::string text;
+      ASSERT_TRUE(WriteAsciiDocument(*doc, text, error)) << error;
+      Document fromBinary;
+      ASSERT_TRUE(ReadDocument(written, fromBinary, error)) << error;
+      EXPECT_EQ(fromBinary.Find("Objects")->children[0].values[2].type(), ValueType::UInt8);
+    }
+    for (std::size_t cut = binary::kHeaderSize; cut < bigBytes.size(); ++cut) {
+      Document d;
+      const std::vector<std::uint8_t> truncated(bigBytes.begin(),
+                                                bigBytes.begin() + static_cast<long>(cut));
+      error.clear();
+      if (!ReadDocument(truncated, d, error)) {
+        EXPECT_FALSE(error.empty()) << cut;
+      }
+    }
+  }
+  // A zero end offset without a name is no record.
+  HandMadeBinary f(7400, false);
+  f.Begin("", {f.Scalar('I', 1)}, true);
+  Document doc;
+  std::string error;
+  EXPECT_FALSE(ReadDocument(f.Finish(), doc, error));
+  EXPECT_NE(error.find("bad end offset"), std::string::npos) << error;
+}
+
 TEST(FbxDocument, ArrayClaimsAreBounded) {
   // A compressed array claiming a billion doubles from a few bytes.
   PackedArray packed;
@@ -464,6 +658,7 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
       "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3.5\n"
       "\t\t\tP: \"RotationOrder\", \"enum\", \"\", \"\",4\n"
       "\t\t\tP: \"Start\", \"KTime\", \"Time\", \"\",46186158000\n"
+      "\t\t\tP: \"Channels\", \"UByte\", \"\", \"\",2\n"
       "\t\t}\n"
       "\t\tShading: T\n"
       "\t\tName: \"say &quot;hi&quot;\"\n"
@@ -491,6 +686,7 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
   EXPECT_EQ(props.children[0].values[6].AsDouble(), 3.5);
   EXPECT_EQ(props.children[1].values[4].type(), ValueType::Int32);
   EXPECT_EQ(props.children[2].values[4].type(), ValueType::Int64);
+  EXPECT_EQ(props.children[3].values[4].type(), ValueType::UInt8);
   EXPECT_EQ(model.Child("Shading")->First().type(), ValueType::Bool);
   EXPECT_EQ(model.Child("Name")->First().AsText(), "say \"hi\"");
   const Node& curve = doc.nodes[0].children[1];
@@ -508,6 +704,158 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
   EXPECT_NE(written.find("\"Model::Hips\""), std::string::npos);
   EXPECT_NE(written.find("&quot;hi&quot;"), std::string::npos);
   EXPECT_NE(written.find("\"aGVsbG8=\""), std::string::npos);
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::uint32_t> FloatBitsOf(const Value& v) {
+  std::vector<float> floats;
+  EXPECT_TRUE(v.ReadFloats(floats));
+  std::vector<std::uint32_t> bits(floats.size());
+  std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+  return bits;
+}
+
+// An ASCII file with one curve: the first line names `commentVersion`, the
+// header `headerVersion` (none when 0), and the curve's attribute words are `words`.
+std::string AsciiCurveFile(const std::string& commentVersion, int headerVersion,
+                           const std::string& words) {
+  std::string text = "; FBX " + commentVersion + " project file\n";
+  if (headerVersion != 0) {
+    text += "FBXHeaderExtension:  {\n\tFBXVersion: " + std::to_string(headerVersion) + "\n}\n";
+  }
+  const std::size_t count = std::count(words.begin(), words.end(), ',') + 1;
+  text +=
+      "Objects:  {\n\tAnimationCurve: 5, \"AnimCurve::\", \"\" {\n"
+      "\t\tKeyValueFloat: *1 {\n\t\t\ta: 2\n\t\t} \n"
+      "\t\t;KeyAttrDataFloat: RightSlope:2.71713\n"
+      "\t\tKeyAttrDataFloat: *" +
+      std::to_string(count) + " {\n\t\t\ta: " + words + "\n\t\t} \n\t}\n}\n";
+  return text;
+}
+
+// From 7.2 on, the words of curve attributes are the integers of their bits;
+// before, decimals. The version that decides is the header's, else the first
+// line's. Decimals in a newer file are what our own earlier saves wrote.
+TEST(FbxDocument, AsciiCurveAttributesFollowTheVersion) {
+  const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  const struct {
+    std::string comment;
+    int header;
+    std::string words;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"7.1.0", 7100, "0,2,4.099946e-31,-4.67487", {0, bits(2.0f), 0x0D050D05, bits(-4.67487f)}},
+      {"7.5.0", 7500, "0,2,218434821,-1063937905", {0, 2, 0x0D050D05, 0xC095988F}},
+      {"7.1.0", 7700, "2,218434821", {2, 0x0D050D05}},
+      {"7.2.0", 0, "2,218434821", {2, 0x0D050D05}},
+      {"7.4.0", 7400, "0.0,2.71713,4.099946e-31", {0, bits(2.71713f), bits(4.099946e-31f)}},
+      {"7.5.0", 7500, "-1,4286578689", {0xFFFFFFFF, 0xFF800001}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    Document doc;
+    std::string error;
+    ASSERT_TRUE(ReadDocument(BytesOf(AsciiCurveFile(c.comment, c.header, c.words)), doc, error))
+        << error;
+    const Node& curve = doc.Find("Objects")->children[0];
+    EXPECT_EQ(FloatBitsOf(curve.Child("KeyAttrDataFloat")->First()), c.expected);
+    // Key values stay decimals in every version.
+    EXPECT_EQ(FloatBitsOf(curve.Child("KeyValueFloat")->First()),
+              std::vector<std::uint32_t>{bits(2.0f)});
+  }
+  Document doc;
+  std::string error;
+  EXPECT_FALSE(ReadDocument(BytesOf(AsciiCurveFile("7.5.0", 7500, "0,4294967296")), doc, error));
+  EXPECT_NE(error.find("4294967296, which is no 32-bit pattern"), std::string::npos) << error;
+}
+
+// The ASCII writer gives the attribute words as the integers of their bits
+// (it writes 7.4), so every pattern, a NaN one too, comes back exactly.
+TEST(FbxDocument, AsciiWriterKeepsCurveAttributeBits) {
+  const std::vector<std::uint32_t> words = {0, 0x402DE581, 0x0D050D05, 0xFF800001, 0x7FC00000};
+  std::vector<float> floats(words.size());
+  std::memcpy(floats.data(), words.data(), words.size() * sizeof(float));
+  Document doc = MinimalDocument(7500);
+  Node& curve = doc.nodes[1].AddChild("AnimationCurve");
+  curve.AddChild("KeyValueFloat").values.push_back(Value::Float32Array({2.5f}));
+  curve.AddChild("KeyAttrDataFloat").values.push_back(Value::Float32Array(floats));
+  std::string error;
+  std::vector<std::uint8_t> binaryBytes;
+  ASSERT_TRUE(WriteBinaryDocument(doc, binaryBytes, error)) << error;
+  Document fromBinary;
+  ASSERT_TRUE(ReadDocument(binaryBytes, fromBinary, error)) << error;
+  for (const Document* source : {&doc, &fromBinary}) {
+    std::string text;
+    ASSERT_TRUE(WriteAsciiDocument(*source, text, error)) << error;
+    EXPECT_NE(text.find("a: 0,1076749697,218434821,-8388607,2143289344\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("a: 2.5\n"), std::string::npos) << text;
+    Document back;
+    ASSERT_TRUE(ReadDocument(BytesOf(text), back, error)) << error;
+    const Node& read = back.Find("Objects")->children[0];
+    EXPECT_EQ(FloatBitsOf(read.Child("KeyAttrDataFloat")->First()), words);
+  }
+}
+
+// Records are spaced as tools write them: text set off by ", ", numbers by
+// "," alone, arrays and embedded bytes on lines of their own.
+TEST(FbxDocument, AsciiWriterSpacesRecordsAsTools) {
+  Document doc;
+  Node& objects = doc.nodes.emplace_back();
+  objects.name = "Objects";
+  Node& model = objects.AddChild("Model");
+  model.values = {Value::Int64(5), Value::String("a"), Value::String("Mesh")};
+  Node& p = model.AddChild("Properties70").AddChild("P");
+  p.values = {Value::String("Size"), Value::String("double"), Value::String("Number"),
+              Value::String(""),     Value::Float64(1.5),     Value::Float64(-2.5),
+              Value::Int32(3)};
+  model.AddChild("KeyTime").values.push_back(Value::Int64Array({0, 7}));
+  model.AddChild("Content").values.push_back(Value::Raw({'h', 'e', 'l', 'l', 'o'}));
+  Node& c = doc.nodes.emplace_back().AddChild("C");
+  doc.nodes.back().name = "Connections";
+  c.values = {Value::String("OP"), Value::Int64(1), Value::Int64(2), Value::String("d|X")};
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(WriteAsciiDocument(doc, text, error)) << error;
+  for (const char* expected : {
+           "Objects:  {\n\tModel: 5, \"a\", \"Mesh\" {\n\t\tProperties70:  {\n",
+           "\t\t\tP: \"Size\", \"double\", \"Number\", \"\",1.5,-2.5,3\n",
+           "\t\tKeyTime: *2 {\n\t\t\ta: 0,7\n\t\t} \n",
+           "\t\tContent: ,\n \"aGVsbG8=\"\n",
+           "Connections:  {\n\tC: \"OP\",1,2, \"d|X\"\n}\n",
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nnot in\n" << text;
+  }
+}
+
+// A tool's ASCII file holds the same curve attributes as its binary twin.
+TEST(FbxDocument, AsciiCurveAttributesEqualTheBinaryTwins) {
+  const std::string ascii =
+      testing::AnimationSampleFolder() + "/maya_interpolation_modes_7500_ascii.fbx";
+  const std::string binary = SampleFolder() + "/maya_interpolation_modes_7500_binary.fbx";
+  if (!std::filesystem::exists(ascii) || !std::filesystem::exists(binary)) {
+    GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES and KINOSDK_FBX_ANIMATION_SAMPLES";
+  }
+  const auto attributes = [](const std::string& path) {
+    Document doc;
+    std::string error;
+    EXPECT_TRUE(LoadDocumentFile(path, doc, error)) << error;
+    std::vector<std::vector<std::uint32_t>> words;
+    if (const Node* objects = doc.Find("Objects")) {
+      for (const Node& object : objects->children) {
+        if (const Node* data = object.Child("KeyAttrDataFloat")) {
+          words.push_back(FloatBitsOf(data->First()));
+        }
+      }
+    }
+    return words;
+  };
+  const auto fromAscii = attributes(ascii);
+  EXPECT_FALSE(fromAscii.empty());
+  EXPECT_EQ(fromAscii, attributes(binary));
 }
 
 // A damaged ASCII file names the line of the fault, past strings that span

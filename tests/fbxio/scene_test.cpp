@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "fbxio/animation.h"
@@ -266,6 +267,31 @@ TEST(FbxScene, DamagedCurvesAndDuplicateIdsFailToLoad) {
   EXPECT_NE(error.find("share the id"), std::string::npos) << error;
 }
 
+// Ids from a file may reach the top of their range; new objects still get
+// ids of their own.
+TEST(FbxScene, NewObjectsFindIdsBesideTheLargest) {
+  constexpr ObjectId kTop = std::numeric_limits<ObjectId>::max();
+  Document doc;
+  Node& objects = doc.nodes.emplace_back();
+  objects.name = "Objects";
+  for (const ObjectId id : {kTop, kTop - 1, ObjectId{1000000}}) {
+    objects.AddChild("Model").values = {Value::Int64(id), Value::String("n"),
+                                        Value::String("Null")};
+  }
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(Scene::FromDocument(std::move(doc), scene, error)) << error;
+  std::vector<ObjectId> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(CreateNode(scene, "new").id);
+  for (const ObjectId id : ids) {
+    EXPECT_GT(id, kRootNodeId);
+    EXPECT_NE(id, ObjectId{1000000});
+    EXPECT_LT(id, kTop - 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1);
+  }
+  EXPECT_EQ(scene.objects().size(), 6u);
+}
+
 TEST(FbxScene, CurvesInterpolateAsKeyed) {
   CurveData curve;
   curve.defaultValue = 7.0;
@@ -277,8 +303,8 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
     k.time = t;
     k.value = v;
     k.flags = flags;
-    k.rightSlope = right;
-    k.nextLeftSlope = nextLeft;
+    k.words[kWordRight] = right;
+    k.words[kWordNextLeft] = nextLeft;
     curve.keys.push_back(k);
   };
   key(0, 0.0f, key_flags::kConstant);
@@ -286,6 +312,7 @@ TEST(FbxScene, CurvesInterpolateAsKeyed) {
   key(2 * second, 20.0f, key_flags::kLinear);
   key(3 * second, 40.0f, key_flags::kCubic | key_flags::kTangentUser, 0.0f, 0.0f);
   key(4 * second, 0.0f, key_flags::kCubic | key_flags::kTangentUser);
+  DeriveTangents(curve);
   struct Case {
     double seconds;
     double value;

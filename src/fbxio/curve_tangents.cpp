@@ -1,0 +1,225 @@
+#include "fbxio/curve_tangents.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fbxio/fbx_time.h"
+
+namespace KSVodoRoviv::fbx {
+
+namespace {
+
+// Packed tangent weights: two 16-bit halves in ten-thousandths.
+constexpr double kWeightScale = 10000.0;
+constexpr int kNextLeftWeightShift = 16;
+constexpr std::uint32_t kWeightMask = 0xffff;
+// Auto biases are percents; below this share of the slope a bias is none,
+// and two sides whose biases differ by less are one unbroken bias.
+constexpr double kBiasPercent = 100.0;
+constexpr double kNoBias = 1e-4;
+// A bias beyond this share pushes the slope on by a square of the excess,
+// in the direction in which the bias pulled it (or the bias's own sign
+// when it hardly pulled at all).
+constexpr double kStrongBias = 5.0;
+constexpr double kStrongBiasGain = 40.0;
+constexpr double kNoPull = 1e-5;
+// Keys this close in value count as equal for a clamped tangent.
+constexpr double kClampTolerance = 0.0;
+
+enum class TangentKind { Stored, Auto, Tcb };
+
+TangentKind TangentOf(std::uint32_t flags) {
+  if ((flags & key_flags::kTangentTcb) != 0) return TangentKind::Tcb;
+  if ((flags & key_flags::kTangentUser) != 0) return TangentKind::Stored;
+  if ((flags & key_flags::kTangentAuto) != 0) return TangentKind::Auto;
+  return TangentKind::Stored;
+}
+
+bool IsCubic(const CurveKey& k) { return InterpolationOf(k.flags) == KeyInterpolation::Cubic; }
+
+bool IsCubicWith(const CurveKey& k, TangentKind kind) {
+  return IsCubic(k) && TangentOf(k.flags) == kind;
+}
+
+// A stored word read as a number; damaged words read as 0.
+double Word(const CurveKey& k, std::size_t index) {
+  const float w = k.words[index];
+  return std::isfinite(w) ? w : 0.0;
+}
+
+// One of the two weights packed into a key's third word, if its flag says it
+// is stored; a TCB key's third word is its bias, so its weights are the default.
+double Weight(const CurveKey& k, std::uint32_t flag, int shift) {
+  if ((k.flags & flag) == 0 || !IsCubic(k) || TangentOf(k.flags) == TangentKind::Tcb) {
+    return kDefaultTangentWeight;
+  }
+  const auto packed = std::bit_cast<std::uint32_t>(k.words[kWordWeights]);
+  return std::min(static_cast<double>((packed >> shift) & kWeightMask) / kWeightScale, 1.0);
+}
+
+double Sign(double x) { return x < 0.0 ? -1.0 : 1.0; }
+
+// A key with the keys beside it, where they exist at other times.
+struct Neighbourhood {
+  const CurveKey* previous = nullptr;
+  const CurveKey& key;
+  const CurveKey* next = nullptr;
+};
+
+Neighbourhood Around(const std::vector<CurveKey>& keys, std::size_t k) {
+  Neighbourhood n{nullptr, keys[k], nullptr};
+  if (k > 0 && keys[k - 1].time < keys[k].time) n.previous = &keys[k - 1];
+  if (k + 1 < keys.size() && keys[k + 1].time > keys[k].time) n.next = &keys[k + 1];
+  return n;
+}
+
+double StrongBiasPush(double share) {
+  const double excess = share - kStrongBias;
+  return excess > 0.0 ? kStrongBiasGain * excess * excess : 0.0;
+}
+
+// The slope of one side of an auto key, biased towards the chord on one side.
+double AutoSlope(const Neighbourhood& n, double bias, double leftWeight, double rightWeight) {
+  const std::uint32_t flags = n.key.flags;
+  const bool timeIndependent = (flags & key_flags::kTimeIndependent) != 0;
+  const double share = std::fabs(bias) / kBiasPercent;
+  if (n.previous == nullptr && n.next == nullptr) return 0.0;
+  if (n.previous == nullptr || n.next == nullptr) {
+    // An end key points at its one neighbour.
+    if ((flags & key_flags::kClampProgressive) != 0) return 0.0;
+    const CurveKey& other = n.previous != nullptr ? *n.previous : *n.next;
+    const double rise = std::fabs(static_cast<double>(other.value) - n.key.value);
+    if ((flags & key_flags::kClamp) != 0 && rise <= kClampTolerance) return 0.0;
+    const double chord = n.previous != nullptr ? Chord(other, n.key) : Chord(n.key, other);
+    return timeIndependent ? chord : chord + Sign(bias) * StrongBiasPush(share);
+  }
+  const CurveKey& prev = *n.previous;
+  const CurveKey& next = *n.next;
+  const double riseIn = static_cast<double>(n.key.value) - prev.value;
+  const double riseOut = static_cast<double>(next.value) - n.key.value;
+  if ((flags & key_flags::kClamp) != 0 &&
+      std::min(std::fabs(riseIn), std::fabs(riseOut)) <= kClampTolerance) {
+    return 0.0;
+  }
+  const double chordIn = Chord(prev, n.key);
+  const double chordOut = Chord(n.key, next);
+  const double across = Chord(prev, next);
+  double slope = across;
+  if (!timeIndependent) {
+    // The chord across, averaged with the two chords weighted by how close
+    // the key sits to each neighbour.
+    const double spanIn = SecondsBetween(prev.time, n.key.time);
+    const double spanAll = SecondsBetween(prev.time, next.time);
+    const double d = spanAll > 0.0 ? spanIn / spanAll : 0.5;
+    slope = 0.5 * across + 0.5 * ((1.0 - d) * chordIn + d * chordOut);
+    if (share > kNoBias) {
+      const double target = bias > 0.0 ? chordOut : chordIn;
+      const double pull = target - slope;
+      slope = (1.0 - share) * slope + share * target;
+      slope += (std::fabs(pull) <= kNoPull ? Sign(bias) : Sign(pull)) * StrongBiasPush(share);
+    }
+  }
+  if ((flags & key_flags::kClampProgressive) != 0) {
+    // The tangent's handle may reach no further than either neighbour's value.
+    const double sign = Sign(slope);
+    const auto limit = [sign](double rise, double handle) {
+      return handle > 0.0 ? std::max(sign * rise / handle, 0.0) : 0.0;
+    };
+    const double maxIn = limit(riseIn, leftWeight * SecondsBetween(prev.time, n.key.time));
+    const double maxOut = limit(riseOut, rightWeight * SecondsBetween(n.key.time, next.time));
+    slope = sign * std::min({std::fabs(slope), maxIn, maxOut});
+  }
+  return slope;
+}
+
+// The two slopes of a TCB key from its tension, continuity and bias.
+struct Sides {
+  double left = 0.0;
+  double right = 0.0;
+};
+
+Sides TcbSlopes(const Neighbourhood& n) {
+  const double tension = Word(n.key, 0);
+  const double continuity = Word(n.key, 1);
+  const double bias = Word(n.key, kWordTcbBias);
+  const double in = n.previous != nullptr ? Chord(*n.previous, n.key) : 0.0;
+  const double out = n.next != nullptr ? Chord(n.key, *n.next) : 0.0;
+  const double f = (n.previous != nullptr && n.next != nullptr ? 0.5 : 1.0) * (1.0 - tension);
+  return {f * ((1.0 + bias) * (1.0 - continuity) * in + (1.0 - bias) * (1.0 + continuity) * out),
+          f * ((1.0 + bias) * (1.0 + continuity) * in + (1.0 - bias) * (1.0 - continuity) * out)};
+}
+
+// Whether a key's second word speaks of the next key's left side: constant
+// and TCB keys use it for something else.
+bool HasNextLeftWord(const CurveKey& k) {
+  return InterpolationOf(k.flags) != KeyInterpolation::Constant &&
+         !IsCubicWith(k, TangentKind::Tcb);
+}
+
+// Both slopes of key k, for the segments on either side of it.
+Sides SlopesOf(const std::vector<CurveKey>& keys, std::size_t k) {
+  const CurveKey& key = keys[k];
+  const CurveKey* before = k > 0 ? &keys[k - 1] : nullptr;
+  const double storedLeft =
+      before != nullptr && HasNextLeftWord(*before) ? Word(*before, kWordNextLeft) : 0.0;
+  if (!IsCubic(key)) return {storedLeft, 0.0};
+  const Neighbourhood n = Around(keys, k);
+  switch (TangentOf(key.flags)) {
+    case TangentKind::Tcb:
+      return TcbSlopes(n);
+    case TangentKind::Auto: {
+      // The previous key stores the left bias with the opposite sign.
+      const double right = Word(key, kWordRight);
+      double left = -storedLeft;
+      if (std::fabs(right - left) <= kNoBias) left = right;
+      const double leftWeight =
+          before != nullptr ? Weight(*before, key_flags::kWeightedNextLeft, kNextLeftWeightShift)
+                            : kDefaultTangentWeight;
+      const double rightWeight = Weight(key, key_flags::kWeightedRight, 0);
+      return {AutoSlope(n, left, leftWeight, rightWeight),
+              AutoSlope(n, right, leftWeight, rightWeight)};
+    }
+    case TangentKind::Stored:
+      break;
+  }
+  return {storedLeft, Word(key, kWordRight)};
+}
+
+SegmentShape ShapeOf(const std::vector<CurveKey>& keys, std::size_t k) {
+  const CurveKey& key = keys[k];
+  SegmentShape shape;
+  shape.rightSlope = SlopesOf(keys, k).right;
+  if (k + 1 < keys.size()) shape.nextLeftSlope = SlopesOf(keys, k + 1).left;
+  shape.rightWeight = Weight(key, key_flags::kWeightedRight, 0);
+  shape.nextLeftWeight = Weight(key, key_flags::kWeightedNextLeft, kNextLeftWeightShift);
+  return shape;
+}
+
+void DeriveRange(std::vector<CurveKey>& keys, std::size_t first, std::size_t end) {
+  for (std::size_t k = first; k < end && k < keys.size(); ++k) keys[k].shape = ShapeOf(keys, k);
+}
+
+}  // namespace
+
+double SecondsBetween(std::int64_t from, std::int64_t to) {
+  // Unsigned subtraction wraps into the true distance for any to >= from.
+  const std::uint64_t ticks = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
+}
+
+double Chord(const CurveKey& from, const CurveKey& to) {
+  if (to.time <= from.time) return 0.0;
+  return (static_cast<double>(to.value) - from.value) / SecondsBetween(from.time, to.time);
+}
+
+bool DerivesSlopes(const CurveKey& key) {
+  return IsCubic(key) && TangentOf(key.flags) != TangentKind::Stored;
+}
+
+void DeriveTangentsAround(std::vector<CurveKey>& keys, std::size_t index) {
+  DeriveRange(keys, index >= 2 ? index - 2 : 0, index + 2);
+}
+
+void DeriveTangents(CurveData& curve) { DeriveRange(curve.keys, 0, curve.keys.size()); }
+
+}  // namespace KSVodoRoviv::fbx

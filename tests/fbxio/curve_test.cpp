@@ -1,0 +1,410 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "fbxio/anim_curve.h"
+#include "fbxio/animation.h"
+#include "fbxio/fbx_time.h"
+#include "fbxio/samples.h"
+#include "fbxio/scene.h"
+#include "fbxio/scene_nodes.h"
+
+namespace KSVodoRoviv::fbx {
+namespace {
+
+using namespace key_flags;
+
+constexpr std::uint32_t kAuto = kCubic | kTangentAuto;
+constexpr std::uint32_t kAutoTimeIndependent = kAuto | kTimeIndependent;
+constexpr std::uint32_t kClamped = kAutoTimeIndependent | kClamp;
+constexpr std::uint32_t kProgressive = kAutoTimeIndependent | kClampProgressive;
+constexpr std::uint32_t kTcb = kCubic | kTangentTcb;
+constexpr std::uint32_t kUser = kCubic | kTangentUser;
+
+float PackedWeights(std::uint32_t right, std::uint32_t nextLeft) {
+  return std::bit_cast<float>(right | (nextLeft << 16));
+}
+
+struct Key {
+  double seconds;
+  float value;
+  std::uint32_t flags;
+  KeyWords words = kDefaultKeyWords;
+};
+
+CurveData CurveFrom(std::initializer_list<Key> keys) {
+  CurveData curve;
+  for (const Key& k : keys) {
+    curve.keys.push_back(CurveKey{
+        .time = SecondsToTicks(k.seconds), .value = k.value, .flags = k.flags, .words = k.words});
+  }
+  DeriveTangents(curve);
+  return curve;
+}
+
+// Words of an auto key whose right side has bias `right` percent and whose
+// next key's left side has `nextLeft` (stored with the opposite sign).
+KeyWords Biases(float right, float nextLeft = 0.0f) {
+  return {right, -nextLeft, std::bit_cast<float>(kDefaultPackedWeights), 0.0f};
+}
+
+KeyWords Tcb(float tension, float continuity, float bias) {
+  return {tension, continuity, bias, 0.0f};
+}
+
+// The slopes that tools give keys whose tangents they derive, and the
+// stored slopes that take their place elsewhere, at one key of a small curve.
+TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // side not checked
+  struct Case {
+    const char* what;
+    CurveData curve;
+    std::size_t key;
+    double left;
+    double right;
+  };
+  const Case cases[] = {
+      {"time-independent: the chord across",
+       CurveFrom({{0, 0, kAutoTimeIndependent},
+                  {1, 10, kAutoTimeIndependent},
+                  {2, 4, kAutoTimeIndependent}}),
+       1, 2.0, 2.0},
+      {"first key points at its neighbour",
+       CurveFrom({{0, 0, kAutoTimeIndependent}, {1, 10, kAutoTimeIndependent}}), 0, kNone, 10.0},
+      {"last key points at its neighbour",
+       CurveFrom({{0, 0, kAutoTimeIndependent}, {1, 10, kAutoTimeIndependent}}), 1, 10.0, kNone},
+      {"uneven spacing weighs the chords",
+       CurveFrom({{0, 0, kAuto}, {1, 10, kAuto}, {3, 4, kAuto}}), 1, 3.5, 3.5},
+      {"bias pulls both sides towards the outgoing chord",
+       CurveFrom({{0, 0, kAuto, Biases(0, 50)}, {1, 10, kAuto, Biases(50)}, {3, 4, kAuto}}), 1,
+       0.25, 0.25},
+      {"negative bias pulls towards the incoming chord",
+       CurveFrom({{0, 0, kAuto, Biases(0, -50)}, {1, 10, kAuto, Biases(-50)}, {3, 4, kAuto}}), 1,
+       6.75, 6.75},
+      {"a broken auto key biases each side on its own",
+       CurveFrom({{0, 0, kAuto}, {1, 10, kAuto | kTangentBreak, Biases(50)}, {3, 4, kAuto}}), 1,
+       3.5, 0.25},
+      {"a bias past 500 percent pushes on by the square of the excess",
+       CurveFrom({{0, 0, kAuto, Biases(0, 600)}, {1, 10, kAuto, Biases(600)}, {3, 4, kAuto}}), 1,
+       -75.5, -75.5},
+      {"an end key's strong bias pushes its chord",
+       CurveFrom({{0, 0, kAuto, Biases(600)}, {1, 10, kAuto}, {3, 4, kAuto}}), 0, kNone, 50.0},
+      {"time-independent keys ignore the bias",
+       CurveFrom({{0, 0, kAutoTimeIndependent, Biases(0, 600)},
+                  {1, 10, kAutoTimeIndependent, Biases(600)},
+                  {3, 4, kAutoTimeIndependent}}),
+       1, 4.0 / 3.0, 4.0 / 3.0},
+      {"the word of a constant key before is no bias",
+       CurveFrom({{0, 0, kConstant, Biases(0, 50)}, {1, 10, kAuto}, {3, 4, kAuto}}), 1, 3.5, 3.5},
+      {"clamped beside an equal neighbour",
+       CurveFrom({{0, 6, kClamped}, {1, 6, kClamped}, {2, 8, kClamped}}), 1, 0.0, 0.0},
+      {"clamped but not flattened at an extreme",
+       CurveFrom({{0, 6, kClamped}, {1, 8, kClamped}, {2, -1, kClamped}}), 1, -3.5, -3.5},
+      {"clamp-progressive flattens an extreme",
+       CurveFrom({{0, 0, kProgressive}, {1, 10, kProgressive}, {2, 4, kProgressive}}), 1, 0.0, 0.0},
+      {"clamp-progressive flattens an end key",
+       CurveFrom({{0, 0, kProgressive}, {1, 10, kProgressive}}), 0, kNone, 0.0},
+      {"clamp-progressive keeps the handle short of a neighbour",
+       CurveFrom({{0, 0, kProgressive}, {1, 1, kProgressive}, {2, 10, kProgressive}}), 1, 3.0, 3.0},
+      {"clamp-progressive measures the handle with the key's own left weight",
+       CurveFrom(
+           {{0, 0, kProgressive | kWeightedNextLeft, KeyWords{0, 0, PackedWeights(3333, 1000), 0}},
+            {1, 1, kProgressive},
+            {2, 10, kProgressive}}),
+       1, 5.0, 5.0},
+      {"TCB from tension, continuity and bias",
+       CurveFrom({{0, 0, kTcb, Tcb(0, 0, 0)},
+                  {1, 10, kTcb, Tcb(0.5, 0.5, 0.5)},
+                  {2, 4, kTcb, Tcb(0, 0, 0)}}),
+       1, 0.75, 5.25},
+      {"a TCB end key takes its one chord whole",
+       CurveFrom({{0, 0, kTcb, Tcb(0, 0, 0)}, {1, 10, kTcb, Tcb(0.5, 0.5, 0.5)}}), 0, kNone, 10.0},
+      {"a TCB key's continuity is no slope for a stored key after it",
+       CurveFrom({{0, 0, kTcb, Tcb(0, 0.7f, 0)}, {1, 10, kUser}}), 1, 0.0, kNone},
+      {"a linear key arrives with the slope the key before stores",
+       CurveFrom({{0, 0, kUser, KeyWords{1, 7, kDefaultKeyWords[2], 0}}, {1, 10, kLinear}}), 1, 7.0,
+       kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<CurveKey>& keys = c.curve.keys;
+    if (!std::isnan(c.left)) {
+      EXPECT_NEAR(keys[c.key - 1].shape.nextLeftSlope, c.left, 1e-9);
+    }
+    if (!std::isnan(c.right)) {
+      EXPECT_NEAR(keys[c.key].shape.rightSlope, c.right, 1e-9);
+    }
+  }
+}
+
+// Tangent weights stretch a segment's handles in time: the value at a time
+// comes from solving the Bezier's time for its parameter.
+TEST(FbxCurve, WeightedSegmentsSolveTimeForTheirParameter) {
+  constexpr std::uint32_t kWeighted = kUser | kWeightedRight | kWeightedNextLeft;
+  struct Case {
+    const char* what;
+    std::uint32_t flags;
+    float weights;
+    double seconds;
+    double value;
+  };
+  const Case cases[] = {
+      // Both handles half the segment long: u = 1/4 falls at x = 0.296875.
+      {"even weights", kWeighted, PackedWeights(5000, 5000), 0.296875, 1.5625},
+      // Right 0.1, next left 0.9: u = 1/2 falls at x = 0.2.
+      {"right and next-left halves", kWeighted, PackedWeights(1000, 9000), 0.2, 5.0},
+      // Weights without their flags are 1/3: x = u, smoothstep.
+      {"weights without flags", kUser, PackedWeights(1000, 9000), 0.2, 1.04},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CurveData curve =
+        CurveFrom({{0, 0, c.flags, KeyWords{0, 0, c.weights, 0}}, {1, 10, kUser}});
+    EXPECT_NEAR(EvaluateCurve(curve, SecondsToTicks(c.seconds)), c.value, 1e-6);
+  }
+}
+
+// Past its end keys a curve holds, cycles, mirrors, cycles with an offset or
+// goes on in a line, for as many cycles as it says.
+TEST(FbxCurve, ExtrapolationRepeatsMirrorsAndKeepsSlope) {
+  using E = Extrapolation;
+  struct Case {
+    const char* what;
+    CurveEnd before;
+    CurveEnd after;
+    double seconds;
+    double value;
+  };
+  // A line from 0 at 0 s to 10 at 1 s.
+  const Case cases[] = {
+      {"constant after", {}, {}, 5.0, 10.0},
+      {"constant before", {}, {}, -5.0, 0.0},
+      {"repetition", {}, {E::Repetition, -1}, 3.25, 2.5},
+      {"repetition before", {E::Repetition, -1}, {}, -0.25, 7.5},
+      {"relative repetition", {}, {E::RelativeRepetition, -1}, 3.5, 35.0},
+      {"relative repetition before", {E::RelativeRepetition, -1}, {}, -0.25, -2.5},
+      {"mirror: the first cycle backwards", {}, {E::Mirror, -1}, 1.25, 7.5},
+      {"mirror: the second forwards", {}, {E::Mirror, -1}, 2.25, 2.5},
+      {"mirror before", {E::Mirror, -1}, {}, -0.25, 2.5},
+      {"two repetitions end on the last key", {}, {E::Repetition, 2}, 5.0, 10.0},
+      {"two relative repetitions end two offsets up", {}, {E::RelativeRepetition, 2}, 5.0, 30.0},
+      {"two relative repetitions before end two offsets down",
+       {E::RelativeRepetition, 2},
+       {},
+       -5.0,
+       -20.0},
+      {"one mirrored cycle ends on the first key", {}, {E::Mirror, 1}, 5.0, 0.0},
+      {"two mirrored cycles end on the last key", {}, {E::Mirror, 2}, 5.0, 10.0},
+      {"no repetitions hold the end", {}, {E::Repetition, 0}, 1.25, 10.0},
+      {"keep slope after", {}, {E::KeepSlope, -1}, 2.0, 20.0},
+      {"keep slope before", {E::KeepSlope, 3}, {}, -1.5, -15.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurveData curve = CurveFrom({{0, 0, kLinear}, {1, 10, kLinear}});
+    curve.before = c.before;
+    curve.after = c.after;
+    EXPECT_NEAR(EvaluateCurve(curve, SecondsToTicks(c.seconds)), c.value, 1e-6);
+  }
+}
+
+// Keep slope goes on with the end key's own tangent: a derived one, a stored
+// one, none past a constant segment, and none for a lone key.
+TEST(FbxCurve, KeepSlopeUsesTheEndTangents) {
+  const CurveEnd keep{Extrapolation::KeepSlope, -1};
+  struct Case {
+    const char* what;
+    CurveData curve;
+    double seconds;
+    double value;
+  };
+  const Case cases[] = {
+      {"derived at the first key",
+       CurveFrom({{0, 0, kAutoTimeIndependent},
+                  {1, 10, kAutoTimeIndependent},
+                  {2, 4, kAutoTimeIndependent}}),
+       -1.0, -10.0},
+      {"derived at the last key",
+       CurveFrom({{0, 0, kAutoTimeIndependent},
+                  {1, 10, kAutoTimeIndependent},
+                  {2, 4, kAutoTimeIndependent}}),
+       3.0, -2.0},
+      {"stored for the next key's left side",
+       CurveFrom({{0, 0, kUser, KeyWords{1, -3, kDefaultKeyWords[2], 0}}, {1, 10, kUser}}), 2.0,
+       7.0},
+      {"flat past a constant segment", CurveFrom({{0, 0, kConstant}, {1, 10, kConstant}}), 3.0,
+       10.0},
+      {"a lone key holds", CurveFrom({{0, 3, kUser, KeyWords{5, 5, kDefaultKeyWords[2], 0}}}), 10.0,
+       3.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurveData curve = c.curve;
+    curve.before = keep;
+    curve.after = keep;
+    EXPECT_NEAR(EvaluateCurve(curve, SecondsToTicks(c.seconds)), c.value, 1e-9);
+  }
+}
+
+// Times at the ends of the tick range, far past keys that are themselves far
+// apart, give finite values in every mode.
+TEST(FbxCurve, ExtrapolationIsFiniteAtTheEndsOfTime) {
+  constexpr std::int64_t kFar = 7'700'000'000'000'000;  // about 1.7e5 s
+  CurveData curve;
+  for (const auto& [t, v] : {std::pair{-kFar, -1.0f}, std::pair{kFar, 3e38f}}) {
+    curve.keys.push_back(CurveKey{.time = t, .value = v, .flags = kAutoTimeIndependent});
+  }
+  DeriveTangents(curve);
+  for (const Extrapolation mode :
+       {Extrapolation::Constant, Extrapolation::Repetition, Extrapolation::RelativeRepetition,
+        Extrapolation::Mirror, Extrapolation::KeepSlope}) {
+    for (const std::int32_t repetitions : {-1, 0, 1, std::numeric_limits<std::int32_t>::max()}) {
+      curve.before = curve.after = {mode, repetitions};
+      for (const std::int64_t t :
+           {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_TRUE(std::isfinite(EvaluateCurve(curve, t)))
+            << static_cast<char>(mode) << " " << repetitions << " at " << t;
+      }
+    }
+  }
+}
+
+// A curve writes back the words it read, biases and velocities included, not
+// the slopes derived from them, whether or not it was edited since.
+TEST(FbxCurve, SavingKeepsTheStoredWordsAndExtrapolation) {
+  const KeyWords biased = {50.0f, -25.0f, PackedWeights(3333, 3333), PackedWeights(0xf449, 7)};
+  CurveData curve = CurveFrom(
+      {{0, 0, kAuto, biased}, {1, 10, kAuto | kTangentBreak, biased}, {3, 4, kAuto, biased}});
+  curve.before = {Extrapolation::Mirror, 2};
+  curve.after = {Extrapolation::RelativeRepetition, -1};
+  std::vector<Node> records;
+  EncodeCurve(curve, records);
+  CurveData back;
+  std::string error;
+  ASSERT_TRUE(DecodeCurve(records, back, error, 100)) << error;
+  SetKey(back, 2, 5.0f, KeyInterpolation::Linear);
+  std::vector<Node> again = records;
+  EncodeCurve(back, again);
+  CurveData edited;
+  ASSERT_TRUE(DecodeCurve(again, edited, error, 100)) << error;
+  ASSERT_EQ(edited.keys.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    for (std::size_t w = 0; w < biased.size(); ++w) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(edited.keys[k].words[w]),
+                std::bit_cast<std::uint32_t>(biased[w]))
+          << "key " << k << " word " << w;
+    }
+  }
+  EXPECT_EQ(edited.keys[2].flags, FlagsOf(KeyInterpolation::Linear));
+  EXPECT_EQ(edited.before.mode, Extrapolation::Mirror);
+  EXPECT_EQ(edited.before.repetitions, 2);
+  EXPECT_EQ(edited.after.mode, Extrapolation::RelativeRepetition);
+  EXPECT_EQ(edited.after.repetitions, -1);
+}
+
+// Saved in either form and loaded again, a curve extrapolates as before.
+TEST(FbxCurve, ExtrapolationSurvivesSavingInEitherForm) {
+  Scene scene;
+  Object& stack = CreateStack(scene, "Take");
+  Object& layer = CreateLayer(scene, "Layer");
+  AddLayer(scene, stack, layer);
+  Object& node = CreateNode(scene, "A");
+  scene.AttachChild(scene.RootNode(), node);
+  CurveData& keys = KeysOf(*CurveOf(scene, node, "Lcl Translation", "X", layer, true));
+  SetKey(keys, AddKey(keys, 0), 0.0f, KeyInterpolation::Linear);
+  SetKey(keys, AddKey(keys, kTicksPerSecond), 10.0f, KeyInterpolation::Linear);
+  keys.before = {Extrapolation::KeepSlope, -1};
+  keys.after = {Extrapolation::Mirror, 3};
+  const std::int64_t times[] = {-kTicksPerSecond, kTicksPerSecond * 9 / 4, 10 * kTicksPerSecond};
+  for (const DocumentFormat format : {DocumentFormat::Binary, DocumentFormat::Ascii}) {
+    const std::string path = testing::TempPath("curve_ends.fbx");
+    std::string error;
+    ASSERT_TRUE(scene.Save(path, format, error)) << error;
+    Scene loaded;
+    ASSERT_TRUE(Scene::Load(path, loaded, error)) << error;
+    std::filesystem::remove(path);
+    const Object* a = nullptr;
+    for (const auto& o : loaded.objects()) {
+      if (o->element == "Model" && o->name == "A") a = o.get();
+    }
+    ASSERT_NE(a, nullptr);
+    const Object* curve =
+        FindCurve(loaded, *a, "Lcl Translation", "X", *Layers(loaded, *Stacks(loaded).front())[0]);
+    ASSERT_NE(curve, nullptr);
+    for (const std::int64_t t : times) {
+      EXPECT_NEAR(EvaluateCurve(KeysOf(*curve), t), EvaluateCurve(keys, t), 1e-9) << t;
+    }
+  }
+}
+
+struct ToolValue {
+  std::string node, property, channel;
+  double seconds = 0.0;
+  double value = 0.0;
+};
+
+std::vector<ToolValue> ReadToolCsv(const std::string& path) {
+  std::vector<ToolValue> rows;
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);  // header
+  while (std::getline(file, line)) {
+    std::stringstream s(line);
+    ToolValue row;
+    std::string cell;
+    std::getline(s, row.node, ',');
+    std::getline(s, row.property, ',');
+    std::getline(s, row.channel, ',');
+    std::getline(s, cell, ',');
+    row.seconds = std::stod(cell);
+    std::getline(s, cell, ',');
+    row.value = std::stod(cell);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The values that the authoring tools themselves sampled from one curve of
+// each sample file: the first layer's curve, at the listed seconds.
+TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
+  std::vector<std::string> tables;
+  for (const std::string& fbx : testing::FbxFilesIn(testing::AnimationSampleFolder())) {
+    const std::string table = std::filesystem::path(fbx).replace_extension(".tool.csv").string();
+    if (std::filesystem::exists(table)) tables.push_back(table);
+  }
+  if (tables.empty()) {
+    GTEST_SKIP() << "no tool values: set KINOSDK_FBX_ANIMATION_SAMPLES";
+  }
+  for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
+    Scene scene;
+    std::string error;
+    const std::string fbx =
+        std::filesystem::path(table).replace_extension().replace_extension(".fbx");
+    ASSERT_TRUE(Scene::Load(fbx, scene, error)) << error;
+    const std::vector<Object*> stacks = Stacks(scene);
+    ASSERT_FALSE(stacks.empty());
+    const std::vector<Object*> layers = Layers(scene, *stacks.front());
+    ASSERT_FALSE(layers.empty());
+    const std::vector<ToolValue> rows = ReadToolCsv(table);
+    ASSERT_FALSE(rows.empty());
+    for (const ToolValue& row : rows) {
+      const Object* node = nullptr;
+      for (const auto& o : scene.objects()) {
+        if (o->element == "Model" && o->name == row.node) node = o.get();
+      }
+      ASSERT_NE(node, nullptr) << row.node;
+      const Object* curve = FindCurve(scene, *node, row.property, row.channel, *layers.front());
+      ASSERT_NE(curve, nullptr) << row.property << " " << row.channel;
+      EXPECT_NEAR(EvaluateCurve(KeysOf(*curve), SecondsToTicks(row.seconds)), row.value, 1e-3)
+          << row.seconds << " s";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace KSVodoRoviv::fbx
