@@ -53,13 +53,15 @@ inline Mat3 EulerDegreesToMatrix(const Vec3& degrees, int fbxOrder) {
   return QuaternionMatrix(EulerDegreesToQuat(degrees, fbxOrder));
 }
 
-// Euler angles in degrees of a rotation matrix, or of a quaternion (a zero
-// quaternion gives zero angles), for an FBX order code.
+// Euler angles in degrees of a rotation matrix for an FBX order code.
 inline Vec3 MatrixToEulerDegrees(const Mat3& rotation, int fbxOrder) {
   return ToDegrees(MatrixToEuler(rotation, KernelOrder(fbxOrder)));
 }
+// The same for a quaternion (a zero quaternion gives zero angles), made to be
+// turned back into the same rotation: at the poles, where only the sum of the
+// outer angles is defined, the last angle is 0.
 inline Vec3 QuatToEulerDegrees(const Quat& q, int fbxOrder) {
-  return ToDegrees(QuatToEuler(q, KernelOrder(fbxOrder)));
+  return ToDegrees(QuatToEuler(q, KernelOrder(fbxOrder), kEulerPoleCosine));
 }
 
 }  // namespace KSVodoRoviv::fbx

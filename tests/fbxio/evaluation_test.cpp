@@ -373,6 +373,9 @@ TEST(FbxEvaluation, MutedSoloAndBaseLayers) {
 TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
   const double h = std::sqrt(0.5);
   const double c45 = std::cos(kPi / 8), s45 = std::sin(kPi / 8);
+  const Quat x90y45{h * c45, h * c45, h * s45, h * s45};  // Rx(90) Ry(45)
+  const double c30 = std::sqrt(0.75);                     // cos 30 degrees
+  const Quat z60y90{c30 * h, -h / 2, c30 * h, h / 2};     // Rz(60) Ry(90)
   const int xyz = static_cast<int>(FbxRotationOrder::XYZ);
   const int yxz = static_cast<int>(FbxRotationOrder::YXZ);
   struct Case {
@@ -383,27 +386,20 @@ TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
     Vec3 base, over;
     Quat expected;  // w, x, y, z
   };
+  const Vec3 x90{90, 0, 0}, y90{0, 90, 0};
+  const double r6 = 1 / std::sqrt(6.0);
   const Case cases[] = {
       // Rx(90) Ry(90); adding the angles would give Ry(90) Rx(90) = (1, 1, 1, -1) / 2.
-      {"additive at weight 1", xyz, kAdditive, 100, {90, 0, 0}, {0, 90, 0}, {0.5, 0.5, 0.5, 0.5}},
-      {"additive at half weight",
-       xyz,
-       kAdditive,
-       50,
-       {90, 0, 0},
-       {0, 90, 0},
-       {h * c45, h * c45, h * s45, h * s45}},
+      {"additive at weight 1", xyz, kAdditive, 100, x90, y90, {0.5, 0.5, 0.5, 0.5}},
+      {"additive at half weight", xyz, kAdditive, 50, x90, y90, x90y45},
       // Halfway between Rx(90) and Ry(90): their sum, normalised.
-      {"passthrough at half weight",
-       xyz,
-       kPassthrough,
-       50,
-       {90, 0, 0},
-       {0, 90, 0},
-       {2 / std::sqrt(6.0), 1 / std::sqrt(6.0), 1 / std::sqrt(6.0), 0}},
-      {"override", xyz, kOverride, 30, {90, 0, 0}, {0, 90, 0}, {h, 0, h, 0}},
+      {"passthrough at half weight", xyz, kPassthrough, 50, x90, y90, {2 * r6, r6, r6, 0}},
+      {"override", xyz, kOverride, 30, x90, y90, {h, 0, h, 0}},
       // In Y, X, Z order (90, 90, 0) is Rx(90) Ry(90); then Rz(90).
       {"in the node's order", yxz, kAdditive, 100, {90, 90, 0}, {0, 0, 90}, {0, h, 0, h}},
+      // The middle angle at its pole, where only the sum of the outer angles
+      // is defined.
+      {"at the pole", xyz, kAdditive, 100, {0, 45, 60}, {0, 45, 0}, z60y90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
