@@ -10,8 +10,8 @@ namespace KSVodoRoviv::fbx {
 namespace {
 
 constexpr double kFullWeight = 100.0;  // layer weights are percentages
-// A weight this close to full is full: a weight keyed to 100 % in single
-// precision then adds or replaces exactly.
+// A weight this close to full counts as full, so that a weight curve that
+// rounds short of 100 % still lets its layer add or replace exactly.
 constexpr double kFullWeightFrom = 0.99999;
 
 // Codes of a layer's "BlendMode", "RotationAccumulationMode" and

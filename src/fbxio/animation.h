@@ -102,7 +102,7 @@ class PropertySampler {
   static const CurveData kNoCurve;
 
   static double Read(Channel& channel, std::int64_t ticks, double none);
-  Values LayerValues(Layer& layer, std::int64_t ticks, const Values& none);
+  static Values LayerValues(Layer& layer, std::int64_t ticks, const Values& none);
   Values Accumulate(const Layer& layer, const Values& below, const Values& values,
                     double weight) const;
 
