@@ -37,6 +37,7 @@ enum class KeyInterpolation { Constant, Linear, Cubic };
 // word with neither is linear.
 KeyInterpolation InterpolationOf(std::uint32_t flags);
 
+// Unweighted tangents span a third of their segment each.
 inline constexpr double kDefaultTangentWeight = 1.0 / 3.0;
 
 // The four attribute words of a key, as stored. What they hold depends on
@@ -58,12 +59,15 @@ inline constexpr KeyWords kDefaultKeyWords = {0.0f, 0.0f,
 // The segment from a key to the next as it is evaluated: the slopes at its
 // two ends (value per second) and the share of the segment's time that each
 // tangent spans. Derived from the words and the neighbouring keys; files
-// never store it.
+// never store it. Single precision, as the key values are, keeps a key to
+// 48 bytes.
 struct SegmentShape {
-  double rightSlope = 0.0;
-  double nextLeftSlope = 0.0;
-  double rightWeight = kDefaultTangentWeight;
-  double nextLeftWeight = kDefaultTangentWeight;
+  float rightSlope = 0.0f;
+  float nextLeftSlope = 0.0f;
+  float rightWeight = kDefaultWeight;
+  float nextLeftWeight = kDefaultWeight;
+
+  static constexpr auto kDefaultWeight = static_cast<float>(kDefaultTangentWeight);
 };
 
 struct CurveKey {

@@ -3,6 +3,7 @@
 
 #include "fbxio/anim_curve.h"
 #include "fbxio/curve_tangents.h"
+#include "fbxio/fbx_time.h"
 
 namespace KSVodoRoviv::fbx {
 
@@ -14,7 +15,8 @@ constexpr int kBezierSteps = 40;
 constexpr double kBezierTolerance = 1e-12;
 
 // Parameter u in [0, 1] of the Bezier segment whose time is x: x(u) is monotone
-// when both weights are within [0, 1], so bisection with a Newton start converges.
+// when both weights are within [0, 1], so bisection converges; it
+// starts at u = x, the answer when the weights are a third.
 double SolveBezierParameter(double x, double c1, double c2) {
   const auto curveX = [&](double u) {
     const double v = 1.0 - u;
@@ -40,16 +42,22 @@ double EvaluateSegment(const CurveKey& a, const CurveKey& b, std::int64_t ticks)
   if (mode == KeyInterpolation::Constant) {
     return (a.flags & key_flags::kConstantNext) != 0 ? b.value : a.value;
   }
-  const double seconds = SecondsBetween(a.time, b.time);
-  if (!(seconds > 0.0)) return a.value;
-  const double x = SecondsBetween(a.time, ticks) / seconds;
+  const double span = TicksBetween(a.time, b.time);
+  if (!(span > 0.0)) return a.value;
+  const double x = TicksBetween(a.time, ticks) / span;
   if (mode == KeyInterpolation::Linear) return a.value + (b.value - a.value) * x;
+  const double seconds = span / static_cast<double>(kTicksPerSecond);
   const SegmentShape& s = a.shape;
+  // With both weights a third, the segment's time is its parameter.
+  const bool plain = s.rightWeight == SegmentShape::kDefaultWeight &&
+                     s.nextLeftWeight == SegmentShape::kDefaultWeight;
+  const double right = plain ? kDefaultTangentWeight : s.rightWeight;
+  const double nextLeft = plain ? kDefaultTangentWeight : s.nextLeftWeight;
   const double p0 = a.value;
-  const double p1 = a.value + s.rightSlope * s.rightWeight * seconds;
-  const double p2 = b.value - s.nextLeftSlope * s.nextLeftWeight * seconds;
+  const double p1 = a.value + s.rightSlope * right * seconds;
+  const double p2 = b.value - s.nextLeftSlope * nextLeft * seconds;
   const double p3 = b.value;
-  const double u = SolveBezierParameter(x, s.rightWeight, 1.0 - s.nextLeftWeight);
+  const double u = plain ? x : SolveBezierParameter(x, right, 1.0 - nextLeft);
   const double v = 1.0 - u;
   const double result =
       v * v * v * p0 + 3.0 * v * v * u * p1 + 3.0 * v * u * u * p2 + u * u * u * p3;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fbxio/fbx_time.h"
-
 namespace KSVodoRoviv::fbx {
 
 namespace {
@@ -185,13 +183,21 @@ Sides SlopesOf(const std::vector<CurveKey>& keys, std::size_t k) {
   return {storedLeft, Word(key, kWordRight)};
 }
 
+// A slope in single precision; one too steep for it is none.
+float Narrowed(double slope) {
+  const auto f = static_cast<float>(slope);
+  return std::isfinite(f) ? f : 0.0f;
+}
+
 SegmentShape ShapeOf(const std::vector<CurveKey>& keys, std::size_t k) {
   const CurveKey& key = keys[k];
   SegmentShape shape;
-  shape.rightSlope = SlopesOf(keys, k).right;
-  if (k + 1 < keys.size()) shape.nextLeftSlope = SlopesOf(keys, k + 1).left;
-  shape.rightWeight = Weight(key, key_flags::kWeightedRight, 0);
-  shape.nextLeftWeight = Weight(key, key_flags::kWeightedNextLeft, kNextLeftWeightShift);
+  if (!IsCubic(key)) return shape;  // only a cubic segment has a shape
+  shape.rightSlope = Narrowed(SlopesOf(keys, k).right);
+  if (k + 1 < keys.size()) shape.nextLeftSlope = Narrowed(SlopesOf(keys, k + 1).left);
+  shape.rightWeight = static_cast<float>(Weight(key, key_flags::kWeightedRight, 0));
+  shape.nextLeftWeight =
+      static_cast<float>(Weight(key, key_flags::kWeightedNextLeft, kNextLeftWeightShift));
   return shape;
 }
 
@@ -200,12 +206,6 @@ void DeriveRange(std::vector<CurveKey>& keys, std::size_t first, std::size_t end
 }
 
 }  // namespace
-
-double SecondsBetween(std::int64_t from, std::int64_t to) {
-  // Unsigned subtraction wraps into the true distance for any to >= from.
-  const std::uint64_t ticks = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-  return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
-}
 
 double Chord(const CurveKey& from, const CurveKey& to) {
   if (to.time <= from.time) return 0.0;

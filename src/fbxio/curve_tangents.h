@@ -2,16 +2,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "fbxio/anim_curve.h"
+#include "fbxio/fbx_time.h"
 
 // Tangents that tools derive rather than store: the slopes and weights of
 // each key's segment, from its stored words and its neighbours.
 namespace KSVodoRoviv::fbx {
 
-// Seconds from one tick to a later one, exact for any two int64 times.
-double SecondsBetween(std::int64_t from, std::int64_t to);
+// Ticks from one time to a later one, for any two int64 times: the unsigned
+// difference is the true distance even where the signed one overflows.
+inline double TicksBetween(std::int64_t from, std::int64_t to) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  // The signed conversion is the cheaper one, and exact wherever it applies.
+  return ticks <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+             ? static_cast<double>(static_cast<std::int64_t>(ticks))
+             : static_cast<double>(ticks);
+}
+
+inline double SecondsBetween(std::int64_t from, std::int64_t to) {
+  return TicksBetween(from, to) / static_cast<double>(kTicksPerSecond);
+}
 
 // The slope of the straight line from one key to a later one; 0 when they
 // share a time.

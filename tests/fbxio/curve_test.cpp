@@ -46,6 +46,12 @@ CurveData CurveFrom(std::initializer_list<Key> keys) {
   return curve;
 }
 
+// Three time-independent auto keys: up to 10 and back to 4, a second apart.
+CurveData Spline() {
+  return CurveFrom(
+      {{0, 0, kAutoTimeIndependent}, {1, 10, kAutoTimeIndependent}, {2, 4, kAutoTimeIndependent}});
+}
+
 // Words of an auto key whose right side has bias `right` percent and whose
 // next key's left side has `nextLeft` (stored with the opposite sign).
 KeyWords Biases(float right, float nextLeft = 0.0f) {
@@ -68,11 +74,7 @@ TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
     double right;
   };
   const Case cases[] = {
-      {"time-independent: the chord across",
-       CurveFrom({{0, 0, kAutoTimeIndependent},
-                  {1, 10, kAutoTimeIndependent},
-                  {2, 4, kAutoTimeIndependent}}),
-       1, 2.0, 2.0},
+      {"time-independent: the chord across", Spline(), 1, 2.0, 2.0},
       {"first key points at its neighbour",
        CurveFrom({{0, 0, kAutoTimeIndependent}, {1, 10, kAutoTimeIndependent}}), 0, kNone, 10.0},
       {"last key points at its neighbour",
@@ -98,8 +100,8 @@ TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
                   {1, 10, kAutoTimeIndependent, Biases(600)},
                   {3, 4, kAutoTimeIndependent}}),
        1, 4.0 / 3.0, 4.0 / 3.0},
-      {"the word of a constant key before is no bias",
-       CurveFrom({{0, 0, kConstant, Biases(0, 50)}, {1, 10, kAuto}, {3, 4, kAuto}}), 1, 3.5, 3.5},
+      {"a TCB key's continuity is no bias for an auto key after it",
+       CurveFrom({{0, 0, kTcb, Tcb(0, 0.5f, 0)}, {1, 10, kAuto}, {3, 4, kAuto}}), 1, 3.5, 3.5},
       {"clamped beside an equal neighbour",
        CurveFrom({{0, 6, kClamped}, {1, 6, kClamped}, {2, 8, kClamped}}), 1, 0.0, 0.0},
       {"clamped but not flattened at an extreme",
@@ -133,10 +135,10 @@ TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
     SCOPED_TRACE(c.what);
     const std::vector<CurveKey>& keys = c.curve.keys;
     if (!std::isnan(c.left)) {
-      EXPECT_NEAR(keys[c.key - 1].shape.nextLeftSlope, c.left, 1e-9);
+      EXPECT_NEAR(keys[c.key - 1].shape.nextLeftSlope, c.left, 1e-6);
     }
     if (!std::isnan(c.right)) {
-      EXPECT_NEAR(keys[c.key].shape.rightSlope, c.right, 1e-9);
+      EXPECT_NEAR(keys[c.key].shape.rightSlope, c.right, 1e-6);
     }
   }
 }
@@ -223,16 +225,8 @@ TEST(FbxCurve, KeepSlopeUsesTheEndTangents) {
     double value;
   };
   const Case cases[] = {
-      {"derived at the first key",
-       CurveFrom({{0, 0, kAutoTimeIndependent},
-                  {1, 10, kAutoTimeIndependent},
-                  {2, 4, kAutoTimeIndependent}}),
-       -1.0, -10.0},
-      {"derived at the last key",
-       CurveFrom({{0, 0, kAutoTimeIndependent},
-                  {1, 10, kAutoTimeIndependent},
-                  {2, 4, kAutoTimeIndependent}}),
-       3.0, -2.0},
+      {"derived at the first key", Spline(), -1.0, -10.0},
+      {"derived at the last key", Spline(), 3.0, -2.0},
       {"stored for the next key's left side",
        CurveFrom({{0, 0, kUser, KeyWords{1, -3, kDefaultKeyWords[2], 0}}, {1, 10, kUser}}), 2.0,
        7.0},
@@ -306,6 +300,39 @@ TEST(FbxCurve, SavingKeepsTheStoredWordsAndExtrapolation) {
   EXPECT_EQ(edited.after.repetitions, -1);
 }
 
+// A change of units scales the values and the stored slopes with them, so
+// the curve scales as a whole; biases, tension and weights are no values.
+TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
+  const KeyWords userSlopes = {2.0f, -3.0f, PackedWeights(1000, 9000), 0.0f};
+  // The second word of a stored key before an auto key is that key's bias.
+  const KeyWords beforeAuto = {1.0f, -50.0f, kDefaultKeyWords[kWordWeights], 0.0f};
+  const KeyWords tcb = Tcb(0.5f, 0.5f, 0.5f);
+  const CurveData curve = CurveFrom({{0, 0, kUser | kWeightedRight | kWeightedNextLeft, userSlopes},
+                                     {1, 10, kUser, beforeAuto},
+                                     {3, 4, kAuto, Biases(50)},
+                                     {4, 6, kTcb, tcb},
+                                     {5, 2, kTcb, tcb}});
+  CurveData scaled = curve;
+  ScaleCurve(scaled, 10.0);
+  EXPECT_TRUE(scaled.edited);
+  const KeyWords expected[] = {{20.0f, -30.0f, userSlopes[2], 0.0f},
+                               {10.0f, -50.0f, beforeAuto[2], 0.0f},
+                               Biases(50),
+                               tcb,
+                               tcb};
+  for (std::size_t k = 0; k < scaled.keys.size(); ++k) {
+    for (std::size_t w = 0; w < expected[k].size(); ++w) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(scaled.keys[k].words[w]),
+                std::bit_cast<std::uint32_t>(expected[k][w]))
+          << "key " << k << " word " << w;
+    }
+  }
+  for (const double seconds : {0.25, 0.5, 1.5, 2.5, 3.5, 4.5}) {
+    const std::int64_t t = SecondsToTicks(seconds);
+    EXPECT_NEAR(EvaluateCurve(scaled, t), 10.0 * EvaluateCurve(curve, t), 1e-4) << seconds;
+  }
+}
+
 // Saved in either form and loaded again, a curve extrapolates as before.
 TEST(FbxCurve, ExtrapolationSurvivesSavingInEitherForm) {
   Scene scene;
@@ -368,6 +395,22 @@ std::vector<ToolValue> ReadToolCsv(const std::string& path) {
   return rows;
 }
 
+// Files keep tangent weights in ten-thousandths, cut off rather than
+// rounded, so the weights a tool sampled with may lie up to one step above
+// the stored ones: the value that step makes at a time, 0 on segments
+// without stored weights.
+double WeightStepSlack(const CurveData& curve, std::int64_t ticks, double value) {
+  CurveData stepped = curve;
+  for (CurveKey& k : stepped.keys) {
+    if ((k.flags & (kWeightedRight | kWeightedNextLeft)) == 0) continue;
+    const auto packed = std::bit_cast<std::uint32_t>(k.words[kWordWeights]);
+    const auto step = [](std::uint32_t half) { return std::min<std::uint32_t>(half + 1, 10000); };
+    k.words[kWordWeights] = PackedWeights(step(packed & 0xffff), step(packed >> 16));
+  }
+  DeriveTangents(stepped);
+  return std::fabs(EvaluateCurve(stepped, ticks) - value);
+}
+
 // The values that the authoring tools themselves sampled from one curve of
 // each sample file: the first layer's curve, at the listed seconds.
 TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
@@ -400,7 +443,9 @@ TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
       ASSERT_NE(node, nullptr) << row.node;
       const Object* curve = FindCurve(scene, *node, row.property, row.channel, *layers.front());
       ASSERT_NE(curve, nullptr) << row.property << " " << row.channel;
-      EXPECT_NEAR(EvaluateCurve(KeysOf(*curve), SecondsToTicks(row.seconds)), row.value, 1e-3)
+      const std::int64_t ticks = SecondsToTicks(row.seconds);
+      const double ours = EvaluateCurve(KeysOf(*curve), ticks);
+      EXPECT_NEAR(ours, row.value, 1e-3 + WeightStepSlack(KeysOf(*curve), ticks, ours))
           << row.seconds << " s";
     }
   }
