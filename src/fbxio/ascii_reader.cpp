@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -18,9 +19,28 @@ constexpr std::size_t kVersionCommentBytes = 200;
 // A header version beyond any real one reads as this, and is refused as newer.
 constexpr std::int64_t kVersionCeiling = 1000000;
 
-bool IsNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '|' || c == '-' || c == '.' || c == '@';
+// Characters by what they may continue: a record name or bare word, and a
+// number (letters too, for the spellings of non-finite values). Looked up
+// in a table, as the tokeniser asks for every character of the file.
+enum CharClass : std::uint8_t { kNameChar = 1, kNumberChar = 2 };
+
+constexpr std::array<std::uint8_t, 256> kCharClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  const auto mark = [&](char c, std::uint8_t cls) {
+    classes[static_cast<unsigned char>(c)] |= cls;
+  };
+  for (char c = 'A'; c <= 'Z'; ++c) mark(c, kNameChar | kNumberChar);
+  for (char c = 'a'; c <= 'z'; ++c) mark(c, kNameChar | kNumberChar);
+  for (char c = '0'; c <= '9'; ++c) mark(c, kNameChar | kNumberChar);
+  for (const char c : {'_', '|', '@'}) mark(c, kNameChar);
+  for (const char c : {'-', '.'}) mark(c, kNameChar | kNumberChar);
+  for (const char c : {'+', '#'}) mark(c, kNumberChar);
+  return classes;
+}();
+
+bool IsNameChar(char c) { return (kCharClasses[static_cast<unsigned char>(c)] & kNameChar) != 0; }
+bool IsNumberChar(char c) {
+  return (kCharClasses[static_cast<unsigned char>(c)] & kNumberChar) != 0;
 }
 
 // "Model::Hips" in ASCII is "Hips\0\1Model" in binary.
@@ -144,7 +164,9 @@ class AsciiReader {
     if (pos_ == start || Peek() != ':') return Fail(error, "expected a record name and ':'");
     node.name.assign(text_.substr(start, pos_ - start));
     Advance();
-    if (node.name == "P") node.values.reserve(8);
+    // Most records hold a few values, properties up to seven: room for them
+    // at once saves regrowing the list value by value.
+    node.values.reserve(node.name == "P" ? 8 : 4);
     std::string propertyType;
     bool afterComma = false;
     while (true) {
@@ -366,11 +388,6 @@ class AsciiReader {
       default:
         return FillArray<double>(node, tokens, error, &Value::Float64Array);
     }
-  }
-
-  static bool IsNumberChar(char c) {
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' ||
-           c == '#' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
   }
 
   // Converts each token to T; integers out of T's range are clamped.

@@ -30,7 +30,7 @@ inline constexpr std::uint8_t kBigEndian = 1;
 inline constexpr std::uint32_t kFirstWideVersion = 7500;  // 64-bit record offsets from here
 
 // A record header: three offsets or sizes and the name's length byte.
-inline std::size_t RecordHeaderSize(std::uint32_t version) {
+constexpr std::size_t RecordHeaderSize(std::uint32_t version) {
   const std::size_t offset = version >= kFirstWideVersion ? 8 : 4;
   return 3 * offset + 1;
 }

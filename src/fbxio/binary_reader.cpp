@@ -61,11 +61,9 @@ class BinaryReader {
   }
 
   bool IsNullRecord(std::size_t pos) const {
-    const std::size_t n = binary::RecordHeaderSize(version_);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (bytes_[pos + i] != 0) return false;
-    }
-    return true;
+    static constexpr std::array<std::uint8_t, binary::RecordHeaderSize(binary::kFirstWideVersion)>
+        kZeros{};
+    return std::memcmp(bytes_.data() + pos, kZeros.data(), binary::RecordHeaderSize(version_)) == 0;
   }
 
   std::uint64_t LoadOffset(std::size_t& pos) const {

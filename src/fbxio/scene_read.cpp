@@ -80,9 +80,10 @@ bool NoNodeIsItsOwnAncestor(const Scene& scene, std::string& error) {
   enum class Walk { NotYet, AncestorsBeingWalked, Done };
   std::unordered_map<ObjectId, Walk> state;
   state.reserve(scene.objects().size() + 1);
+  std::vector<const Object*> path;
   for (const auto& object : scene.objects()) {
     if (object->element != "Model") continue;
-    std::vector<const Object*> path;
+    path.clear();
     const Object* n = object.get();
     while (n != nullptr && state[n->id] == Walk::NotYet) {
       state[n->id] = Walk::AncestorsBeingWalked;
@@ -120,6 +121,9 @@ struct Scene::FileReader {
       error = "file holds too many objects";
       return false;
     }
+    // Room for every object at once: a scene of thousands grows no table twice.
+    scene.objects_.reserve(scene.objects_.size() + objects.children.size());
+    scene.byId_.reserve(scene.byId_.size() + objects.children.size());
     for (Node& record : objects.children) {
       if (record.values.size() < 2 || !record.values[0].IsNumber()) {
         scene.otherObjectRecords.push_back(std::move(record));
@@ -141,6 +145,7 @@ struct Scene::FileReader {
       error = "two objects share the id " + std::to_string(object->id);
       return false;
     }
+    object->records.reserve(record.children.size());
     for (Node& child : record.children) {
       if (child.name == "Properties70" && object->properties.entries().empty()) {
         TakeProperties(child, object->properties);
@@ -166,6 +171,7 @@ struct Scene::FileReader {
   // Connections to objects the file does not hold, and of an object to
   // itself, lead nowhere and are dropped.
   static void ReadConnections(const Node& connections, Scene& scene) {
+    scene.connections_.reserve(scene.connections_.size() + connections.children.size());
     for (const Node& record : connections.children) {
       Connection c;
       if (!ParseConnection(record, c)) continue;
