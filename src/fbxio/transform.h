@@ -13,7 +13,8 @@
 //   local = T * Roff * Rp * Rpre * R * Rpost^-1 * Rp^-1 * Soff * Sp * S * Sp^-1
 // with R in the node's rotation order, pre- and post-rotation in X, Y, Z
 // order, and the parent's rotation and scale inherited by the node's
-// inherit type.
+// inherit type. A node whose rotation space does not apply (RotationSpaceApplies)
+// has neither pre- nor post-rotation and turns in X, Y, Z order.
 namespace KSVodoRoviv::fbx {
 
 enum class InheritType { RrSs = 0, RSrs = 1, Rrs = 2 };
