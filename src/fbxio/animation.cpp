@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fbxio/rotation_order.h"
 #include "fbxio/scene_nodes.h"
 
 namespace KSVodoRoviv::fbx {
@@ -9,9 +10,29 @@ namespace KSVodoRoviv::fbx {
 namespace {
 
 constexpr double kFullWeight = 100.0;  // layer weights are percentages
+// A weight this close to full counts as full, so that a weight curve that
+// rounds short of 100 % still lets its layer add or replace exactly.
+constexpr double kFullWeightFrom = 0.99999;
 
-enum class LayerBlend { Additive = 0, Override = 1, OverridePassthrough = 2 };
+// Codes of a layer's "BlendMode", "RotationAccumulationMode" and
+// "ScaleAccumulationMode".
+enum class LayerBlendMode { Additive = 0, Override = 1, OverridePassthrough = 2 };
+enum class RotationAccumulation { ByLayer = 0, ByChannel = 1 };
 enum class ScaleAccumulation { Multiply = 0, Additive = 1 };
+
+// A layer's weight as a fraction in [0, 1] of its weight in percent.
+double LayerWeight(double percent) {
+  const double w = percent / kFullWeight;
+  if (!(w > 0.0)) return 0.0;
+  return w > kFullWeightFrom ? 1.0 : w;
+}
+
+// The share e of a scale factor y: |y|^e with y's sign; 1 at e <= 0, y at e >= 1.
+double ScaleShare(double y, double e) {
+  if (e <= 0.0) return 1.0;
+  if (e >= 1.0) return y;
+  return std::copysign(std::pow(std::fabs(y), e), y);
+}
 
 std::string ChannelProperty(std::string_view property, std::string_view channel) {
   return "d|" + std::string(channel.empty() ? property : channel);
@@ -152,12 +173,13 @@ const CurveData PropertySampler::kNoCurve;
 PropertySampler::PropertySampler(const Scene& scene, const Object& object,
                                  std::string_view property, const Object* stack,
                                  const std::array<double, 3>& fallback, BlendKind kind)
-    : own_(fallback), kind_(kind) {
+    : own_(fallback) {
   if (const Property* p = object.Find(property)) {
     for (std::size_t i = 0; i < 3 && i < p->values.size(); ++i) own_[i] = p->Number(i);
   }
   if (stack == nullptr) return;
   animated_ = true;
+  if (kind == BlendKind::Rotation) rotationOrder_ = RotationOrderOf(object);
   // A channel's curve, else the curve node's number for it; a curve with at
   // most one key holds one value at every time.
   const auto channelOf = [&](const Object& node, const std::string& channelProperty) {
@@ -183,9 +205,33 @@ PropertySampler::PropertySampler(const Scene& scene, const Object& object,
     const std::vector<Object*> nodes = scene.Sources(layer.id, "AnimationCurveNode", "Weight");
     if (!nodes.empty()) {
       const Channel animated = channelOf(*nodes.front(), "d|Weight");
-      if (animated.source != Channel::Source::Below) weight = animated;
+      if (animated.source != Channel::Source::None) weight = animated;
     }
     return weight;
+  };
+  // Unknown codes take the default of the layer template.
+  const auto blendOf = [](const Object& layer) {
+    switch (static_cast<LayerBlendMode>(IntegerProperty(layer, "BlendMode"))) {
+      case LayerBlendMode::Override:
+        return Blend::Override;
+      case LayerBlendMode::OverridePassthrough:
+        return Blend::OverridePassthrough;
+      default:
+        return Blend::Additive;
+    }
+  };
+  const auto accumulationOf = [kind](const Object& layer) {
+    if (kind == BlendKind::Rotation) {
+      const auto mode =
+          static_cast<RotationAccumulation>(IntegerProperty(layer, "RotationAccumulationMode"));
+      return mode == RotationAccumulation::ByChannel ? Accumulation::Sum : Accumulation::Turn;
+    }
+    if (kind == BlendKind::Scaling) {
+      const auto mode =
+          static_cast<ScaleAccumulation>(IntegerProperty(layer, "ScaleAccumulationMode"));
+      return mode == ScaleAccumulation::Additive ? Accumulation::Sum : Accumulation::Product;
+    }
+    return Accumulation::Sum;
   };
 
   const std::vector<Object*> layers = Layers(scene, *stack);
@@ -215,48 +261,82 @@ PropertySampler::PropertySampler(const Scene& scene, const Object& object,
     }
     if (isBase) continue;  // the base layer sets the value; it does not blend
     l.weight = weightOf(*layer);
-    l.blendMode = static_cast<int>(IntegerProperty(*layer, "BlendMode"));
-    l.multiplyScales = static_cast<ScaleAccumulation>(IntegerProperty(
-                           *layer, "ScaleAccumulationMode")) == ScaleAccumulation::Multiply;
+    l.blend = blendOf(*layer);
+    l.accumulation = accumulationOf(*layer);
   }
+}
+
+double PropertySampler::Read(Channel& channel, std::int64_t ticks, double none) {
+  switch (channel.source) {
+    case Channel::Source::Curve:
+      return channel.curve.At(ticks);
+    case Channel::Source::Number:
+      return channel.number;
+    default:
+      return none;
+  }
+}
+
+// The layer's values at a time; a channel it does not set takes `none`'s.
+PropertySampler::Values PropertySampler::LayerValues(Layer& layer, std::int64_t ticks,
+                                                     const Values& none) {
+  Values values = none;
+  for (std::size_t i = 0; i < layer.channelCount; ++i) {
+    values[i] = Read(layer.channels[i], ticks, none[i]);
+  }
+  return values;
+}
+
+// `values` of a layer met with the value below it by a weight in (0, 1].
+PropertySampler::Values PropertySampler::Accumulate(const Layer& layer, const Values& below,
+                                                    const Values& values, double weight) const {
+  const bool additive = layer.blend == Blend::Additive;
+  Values out;
+  switch (layer.accumulation) {
+    case Accumulation::Sum:
+      for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = additive ? below[i] + weight * values[i]
+                          : (1.0 - weight) * below[i] + weight * values[i];
+      }
+      return out;
+    case Accumulation::Product:
+      for (std::size_t i = 0; i < 3; ++i) {
+        out[i] = additive ? below[i] * ScaleShare(values[i], weight)
+                          : ScaleShare(below[i], 1.0 - weight) * ScaleShare(values[i], weight);
+      }
+      return out;
+    case Accumulation::Turn: {
+      // The layer's turn applies first: R(below) * R(layer).
+      const Quat from = EulerDegreesToQuat({below[0], below[1], below[2]}, rotationOrder_);
+      const Quat to = EulerDegreesToQuat({values[0], values[1], values[2]}, rotationOrder_);
+      const Quat turn =
+          additive ? Multiply(from, Slerp(kIdentityQuat, to, weight)) : Slerp(from, to, weight);
+      const Vec3 angles = QuatToEulerDegrees(turn, rotationOrder_);
+      return {angles.x, angles.y, angles.z};
+    }
+  }
+  return below;
 }
 
 std::array<double, 3> PropertySampler::At(std::int64_t ticks) {
   if (kept_) return *kept_;
-  std::array<double, 3> value = own_;
+  Values value = own_;
   if (!animated_) return value;
-  const auto read = [ticks](Channel& c, double below) {
-    switch (c.source) {
-      case Channel::Source::Curve:
-        return c.curve.At(ticks);
-      case Channel::Source::Number:
-        return c.number;
-      default:
-        return below;
-    }
-  };
   for (Layer& layer : layers_) {
-    // Channels without a curve hold the curve node's own value.
-    std::array<double, 3> layerValue = value;
-    for (std::size_t i = 0; i < layer.channelCount; ++i) {
-      layerValue[i] = read(layer.channels[i], value[i]);
-    }
-    if (layer.base) {
-      value = layerValue;
+    if (layer.base || layer.blend == Blend::Override) {
+      value = LayerValues(layer, ticks, value);
       continue;
     }
-    const double weight = read(layer.weight, 0.0) / kFullWeight;
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (static_cast<LayerBlend>(layer.blendMode) == LayerBlend::Additive) {
-        if (kind_ == BlendKind::Scaling && layer.multiplyScales) {
-          value[i] *= std::pow(layerValue[i], weight);
-        } else {
-          value[i] += layerValue[i] * weight;
-        }
-      } else {
-        value[i] = value[i] + (layerValue[i] - value[i]) * weight;
-      }
+    const double weight = LayerWeight(Read(layer.weight, ticks, 0.0));
+    if (weight == 0.0) continue;
+    if (layer.blend == Blend::OverridePassthrough && weight == 1.0) {
+      value = LayerValues(layer, ticks, value);
+      continue;
     }
+    // What an additive layer leaves out adds nothing.
+    const double nothing = layer.accumulation == Accumulation::Product ? 1.0 : 0.0;
+    const Values none = layer.blend == Blend::Additive ? Values{nothing, nothing, nothing} : value;
+    value = Accumulate(layer, value, LayerValues(layer, ticks, none), weight);
   }
   for (double& v : value) {
     if (!std::isfinite(v)) v = 0.0;

@@ -51,8 +51,10 @@ struct AnimTime {
 
 // Up to three numbers of a property through the layers of the stack; a
 // property without animation keeps its own (or its template's) value.
-// `kind` says how layers combine: rotations add in additive layers,
-// scalings multiply.
+// `kind` says how a layer accumulates onto the layers below it: plain numbers
+// add; a node's "Lcl Rotation" turns as quaternions in the order the node
+// turns in, or adds its Euler angles, as the layer's rotation accumulation
+// says; scalings multiply, or add, as its scale accumulation says.
 enum class BlendKind { Plain, Rotation, Scaling };
 std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
                                        std::string_view property, const AnimTime& time,
@@ -76,25 +78,37 @@ class PropertySampler {
 
  private:
   // Where one channel of a layer gets its value: a curve, the curve node's
-  // own number, or (neither) the value the layers below gave.
+  // own number, or (neither) a value that leaves the layers below as they are.
   struct Channel {
-    enum class Source { Below, Number, Curve } source = Source::Below;
+    enum class Source { None, Number, Curve } source = Source::None;
     double number = 0.0;
     CurveCursor curve{kNoCurve};
   };
+  // How a layer's value meets the value of the layers below: added on by the
+  // layer's weight, put in its place, or blended towards it by the weight.
+  enum class Blend { Additive, Override, OverridePassthrough };
+  // What adding on and blending mean: sums of the numbers, products of
+  // scale factors, or turns composed as quaternions.
+  enum class Accumulation { Sum, Product, Turn };
   struct Layer {
-    bool base = false;
+    bool base = false;  // the stack's first layer: its value replaces the property's own
     std::array<Channel, 3> channels;
     std::size_t channelCount = 0;
     Channel weight;  // in percent
-    int blendMode = 0;
-    bool multiplyScales = false;
+    Blend blend = Blend::Additive;
+    Accumulation accumulation = Accumulation::Sum;
   };
+  using Values = std::array<double, 3>;
   static const CurveData kNoCurve;
+
+  static double Read(Channel& channel, std::int64_t ticks, double none);
+  static Values LayerValues(Layer& layer, std::int64_t ticks, const Values& none);
+  Values Accumulate(const Layer& layer, const Values& below, const Values& values,
+                    double weight) const;
 
   std::array<double, 3> own_{};
   std::vector<Layer> layers_;
-  BlendKind kind_ = BlendKind::Plain;
+  int rotationOrder_ = 0;  // the FBX order the Euler angles of a rotation turn in
   bool animated_ = false;
   bool constant_ = true;
   std::optional<std::array<double, 3>> kept_;  // the value, once read, when constant

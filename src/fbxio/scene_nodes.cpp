@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fbxio/rotation_order.h"
+
 namespace KSVodoRoviv::fbx {
 
 namespace {
@@ -128,6 +130,19 @@ double NumberProperty(const Object& object, std::string_view name, double fallba
 std::int64_t IntegerProperty(const Object& object, std::string_view name, std::int64_t fallback) {
   const Property* p = object.Find(name);
   return p == nullptr || p->values.empty() ? fallback : p->Integer(0);
+}
+
+bool RotationSpaceApplies(const Object& node) {
+  return IntegerProperty(node, "RotationActive", 0) != 0 &&
+         IntegerProperty(node, "RotationSpaceForLimitOnly", 0) == 0;
+}
+
+int RotationOrderOf(const Object& node) {
+  constexpr auto kXyz = static_cast<std::int64_t>(FbxRotationOrder::XYZ);
+  constexpr auto kLastEuler = static_cast<std::int64_t>(FbxRotationOrder::ZYX);
+  if (!RotationSpaceApplies(node)) return static_cast<int>(kXyz);
+  const std::int64_t order = IntegerProperty(node, "RotationOrder", kXyz);
+  return static_cast<int>(order >= kXyz && order <= kLastEuler ? order : kXyz);
 }
 
 void SetVectorProperty(Object& object, std::string_view name, const Vec3& value,

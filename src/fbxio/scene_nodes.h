@@ -41,6 +41,15 @@ void SetNumberProperty(Object& object, std::string_view name, double value,
 void SetIntegerProperty(Object& object, std::string_view name, std::int64_t value,
                         std::string_view type = "int", std::string_view label = "Integer");
 
+// Whether a node's rotation space (its pre- and post-rotation and its
+// rotation order) shapes its transform: only while its rotation is active and
+// the space does not serve its rotation limits alone.
+bool RotationSpaceApplies(const Object& node);
+// The FBX order code (0 XYZ .. 5 ZYX) in which a node turns by its "Lcl
+// Rotation": its own where its rotation space applies; the spheric order,
+// unknown codes and every other node turn as XYZ.
+int RotationOrderOf(const Object& node);
+
 // Poses: a bind pose holds global matrices; a rest pose may hold local ones.
 enum class PoseType { Bind, Rest };
 struct PoseEntry {

@@ -165,16 +165,17 @@ void ApplyToTopNode(Scene& scene, Object& node, const Mat3& q, double factor) {
   }
   if (!IsIdentity(q)) {
     // Tools ignore the pre- and post-rotation and the order of a node whose
-    // rotation is not active; made active, it keeps turning the same way.
-    const bool active = IntegerProperty(node, "RotationActive", 0) != 0;
+    // rotation space does not apply; made to apply, it keeps turning the
+    // same way.
     Mat3 pre;
     for (int i = 0; i < 3; ++i) pre.m[i][i] = 1.0;
-    if (active) {
+    if (RotationSpaceApplies(node)) {
       pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kXyzOrder);
     } else {
       SetVectorProperty(node, "PostRotation", {});
       SetIntegerProperty(node, "RotationOrder", kXyzOrder, "enum", "");
       SetIntegerProperty(node, "RotationActive", 1, "bool", "");
+      SetIntegerProperty(node, "RotationSpaceForLimitOnly", 0, "bool", "");
     }
     SetVectorProperty(node, "PreRotation", MatrixToEulerDegrees(q * pre, kXyzOrder));
   }

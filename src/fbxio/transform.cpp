@@ -11,25 +11,6 @@ namespace KSVodoRoviv::fbx {
 
 namespace {
 
-// An FBX order names the first rotation applied first ("XYZ": R = Rz Ry Rx);
-// the math kernels name the leftmost factor first.
-EulerOrder KernelOrder(int fbxOrder) {
-  switch (static_cast<FbxRotationOrder>(fbxOrder)) {
-    case FbxRotationOrder::XZY:
-      return EulerOrder::YZX;
-    case FbxRotationOrder::YZX:
-      return EulerOrder::XZY;
-    case FbxRotationOrder::YXZ:
-      return EulerOrder::ZXY;
-    case FbxRotationOrder::ZXY:
-      return EulerOrder::YXZ;
-    case FbxRotationOrder::ZYX:
-      return EulerOrder::XYZ;
-    default:  // XYZ, and the spherical order, which tools evaluate as XYZ
-      return EulerOrder::ZYX;
-  }
-}
-
 constexpr int kPrePostOrder = static_cast<int>(FbxRotationOrder::XYZ);
 
 Vec3 ToVec3(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
@@ -121,24 +102,13 @@ Affine ComposeWithParent(InheritType inherit, const LocalParts& local, const Vec
 
 }  // namespace
 
-Mat3 EulerDegreesToMatrix(const Vec3& degrees, int fbxOrder) {
-  const Vec3 radians{DegreesToRadians(degrees.x), DegreesToRadians(degrees.y),
-                     DegreesToRadians(degrees.z)};
-  return QuaternionMatrix(EulerToQuat(radians, KernelOrder(fbxOrder)));
-}
-
-Vec3 MatrixToEulerDegrees(const Mat3& rotation, int fbxOrder) {
-  const Vec3 radians = MatrixToEuler(rotation, KernelOrder(fbxOrder));
-  return {RadiansToDegrees(radians.x), RadiansToDegrees(radians.y), RadiansToDegrees(radians.z)};
-}
-
 NodeShape ShapeOf(const Object& node) {
   NodeShape shape;
-  // A node whose rotation is not active turns in X, Y, Z order without its
-  // pre- and post-rotation.
-  shape.prePost = IntegerProperty(node, "RotationActive", 0) != 0;
+  // Without its rotation space a node turns in X, Y, Z order, with neither
+  // pre- nor post-rotation.
+  shape.prePost = RotationSpaceApplies(node);
+  shape.rotationOrder = RotationOrderOf(node);
   if (shape.prePost) {
-    shape.rotationOrder = static_cast<int>(IntegerProperty(node, "RotationOrder", 0));
     shape.pre = EulerDegreesToMatrix(VectorProperty(node, "PreRotation"), kPrePostOrder);
     shape.post = EulerDegreesToMatrix(VectorProperty(node, "PostRotation"), kPrePostOrder);
     const Mat3 identity = Affine{}.linear;

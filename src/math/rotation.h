@@ -134,9 +134,10 @@ inline Quat EulerToQuat(const Vec3& angles, EulerOrder order) {
 // Euler angles (radians, about X, Y, Z) of a rotation matrix R composed in the
 // given order. The middle angle comes from asin, its argument clamped so that
 // rounding past +-1 cannot give NaN, and lies in [-pi/2, pi/2]; the other two
-// come from atan2. There is no special case at the poles.
-inline Vec3 MatrixToEuler(const Mat3& rot, EulerOrder order) {
-  const std::array<double, 3> angles = DecomposeEuler<double>(rot.m, order, 0.0);
+// come from atan2. There is no special case at the poles unless a pole cosine
+// is given (see DecomposeEuler).
+inline Vec3 MatrixToEuler(const Mat3& rot, EulerOrder order, double poleCosine = 0.0) {
+  const std::array<double, 3> angles = DecomposeEuler<double>(rot.m, order, poleCosine);
   const EulerAxes axes = AxesOf(order);
   double byAxis[3];
   byAxis[axes.first] = angles[0];
@@ -147,9 +148,9 @@ inline Vec3 MatrixToEuler(const Mat3& rot, EulerOrder order) {
 
 // Euler angles (radians) of a quaternion, which is normalised first; a zero
 // quaternion has no orientation and gives zero angles.
-inline Vec3 QuatToEuler(const Quat& q, EulerOrder order) {
+inline Vec3 QuatToEuler(const Quat& q, EulerOrder order, double poleCosine = 0.0) {
   if (IsZero(q)) return {};
-  return MatrixToEuler(QuaternionMatrix(Normalized(q)), order);
+  return MatrixToEuler(QuaternionMatrix(Normalized(q)), order, poleCosine);
 }
 
 }  // namespace KSVodoRoviv

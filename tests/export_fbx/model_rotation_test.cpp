@@ -64,29 +64,34 @@ TEST(ModelRotation, RemappedOrientationsTurnRemappedVectors) {
 }
 
 // For every rotation order, with pre- and post-rotations, the angles found
-// give the node the wanted local rotation when the FBX layer evaluates it.
+// give the node the wanted local rotation when the FBX layer evaluates it;
+// so they do where the rotation space serves the node's limits alone.
 TEST(ModelRotation, LclRotationGivesTheWantedLocalRotationInEveryOrder) {
   constexpr int kXyz = static_cast<int>(fbx::FbxRotationOrder::XYZ);
   const Vec3 pre{30.0, -45.0, 10.0}, post{-20.0, 5.0, 60.0};
   std::mt19937 rng(11);
   fbx::Scene scene;
   for (int order = 0; order <= static_cast<int>(fbx::FbxRotationOrder::SphericXYZ); ++order) {
-    SCOPED_TRACE("order " + std::to_string(order));
-    fbx::Object& node = fbx::CreateNode(scene, "Joint");
-    fbx::SetIntegerProperty(node, "RotationActive", 1);
-    fbx::SetIntegerProperty(node, "RotationOrder", order, "enum", "");
-    fbx::SetVectorProperty(node, "PreRotation", pre);
-    fbx::SetVectorProperty(node, "PostRotation", post);
-    const NodeRotationParts parts = RotationPartsOf(node);
-    EXPECT_EQ(parts.fbxOrder,
-              order == static_cast<int>(fbx::FbxRotationOrder::SphericXYZ) ? kXyz : order);
-    for (int i = 0; i < 25; ++i) {
-      const Quat wanted = RandomUnitQuat(rng);
-      const Vec3 angles = LclRotationFor(wanted, parts);
-      for (const double a : {angles.x, angles.y, angles.z}) EXPECT_LE(std::abs(a), 180.0);
-      fbx::SetVectorProperty(node, "Lcl Rotation", angles, "Lcl Rotation", "", "A");
-      const fbx::Affine local = fbx::LocalTransform(scene, node, fbx::AnimTime::Unanimated());
-      ExpectSameTurn(fbx::RotationOf(local), wanted);
+    for (const int limitsOnly : {0, 1}) {
+      SCOPED_TRACE("order " + std::to_string(order) + ", for limits only " +
+                   std::to_string(limitsOnly));
+      fbx::Object& node = fbx::CreateNode(scene, "Joint");
+      fbx::SetIntegerProperty(node, "RotationActive", 1);
+      fbx::SetIntegerProperty(node, "RotationSpaceForLimitOnly", limitsOnly);
+      fbx::SetIntegerProperty(node, "RotationOrder", order, "enum", "");
+      fbx::SetVectorProperty(node, "PreRotation", pre);
+      fbx::SetVectorProperty(node, "PostRotation", post);
+      const NodeRotationParts parts = RotationPartsOf(node);
+      const bool spheric = order == static_cast<int>(fbx::FbxRotationOrder::SphericXYZ);
+      EXPECT_EQ(parts.fbxOrder, spheric || limitsOnly != 0 ? kXyz : order);
+      for (int i = 0; i < 25; ++i) {
+        const Quat wanted = RandomUnitQuat(rng);
+        const Vec3 angles = LclRotationFor(wanted, parts);
+        for (const double a : {angles.x, angles.y, angles.z}) EXPECT_LE(std::abs(a), 180.0);
+        fbx::SetVectorProperty(node, "Lcl Rotation", angles, "Lcl Rotation", "", "A");
+        const fbx::Affine local = fbx::LocalTransform(scene, node, fbx::AnimTime::Unanimated());
+        ExpectSameTurn(fbx::RotationOf(local), wanted);
+      }
     }
   }
 }

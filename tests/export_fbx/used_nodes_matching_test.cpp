@@ -141,6 +141,13 @@ TEST(UsedNodes, LocalJointRotationHonoursTheNodesOwnOrder) {
   GetUsedNodes(c, rig.scene, rig.model);
   EXPECT_EQ(c.rotationOrder[slot], 0);
   ExpectSameTurn(c.localJointQuat[slot], kIdentityQuat);
+
+  // Nor does an active one whose rotation space serves its limits alone.
+  fbx::SetIntegerProperty(spine, "RotationActive", 1, "bool", "");
+  fbx::SetIntegerProperty(spine, "RotationSpaceForLimitOnly", 1, "bool", "");
+  GetUsedNodes(c, rig.scene, rig.model);
+  EXPECT_EQ(c.rotationOrder[slot], 0);
+  ExpectSameTurn(c.localJointQuat[slot], kIdentityQuat);
 }
 
 // A mesh with blend-shape channels below the model's parent.

@@ -190,33 +190,269 @@ TEST(FbxEvaluation, OneSamplerOverAFileMatchesEachEvaluation) {
   }
 }
 
-// A node turns in its own order with its pre-rotation only while its rotation
-// is active; otherwise in X, Y, Z order alone.
+// A node turns in its own order with its pre- and post-rotation only while
+// its rotation is active and that rotation space is not kept for its limits
+// alone; otherwise in X, Y, Z order alone.
 TEST(FbxEvaluation, RotationActiveGatesOrderAndPreRotation) {
   const Vec3 rotation{30.0, 40.0, 0.0};
   const Vec3 pre{0.0, 0.0, 90.0};
+  const Vec3 post{0.0, 25.0, 0.0};
   const int yxz = static_cast<int>(FbxRotationOrder::YXZ);
   const int xyz = static_cast<int>(FbxRotationOrder::XYZ);
+  const Mat3 plain = EulerDegreesToMatrix(rotation, xyz);
   struct Case {
     int active;
+    int limitsOnly;
     Mat3 expected;
   };
   const Case cases[] = {
-      {0, EulerDegreesToMatrix(rotation, xyz)},
-      {1, EulerDegreesToMatrix(pre, xyz) * EulerDegreesToMatrix(rotation, yxz)},
+      {0, 0, plain},
+      {1, 0,
+       EulerDegreesToMatrix(pre, xyz) * EulerDegreesToMatrix(rotation, yxz) *
+           Transposed(EulerDegreesToMatrix(post, xyz))},
+      {1, 1, plain},
+      {0, 1, plain},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE("active " + std::to_string(c.active) + ", for limits only " +
+                 std::to_string(c.limitsOnly));
     Scene scene;
     Object& node = CreateNode(scene, "A");
     scene.AttachChild(scene.RootNode(), node);
     SetVectorProperty(node, "Lcl Rotation", rotation, "Lcl Rotation", "", "A");
     SetVectorProperty(node, "PreRotation", pre);
+    SetVectorProperty(node, "PostRotation", post);
     SetIntegerProperty(node, "RotationOrder", yxz, "enum", "");
     SetIntegerProperty(node, "RotationActive", c.active, "bool", "");
+    SetIntegerProperty(node, "RotationSpaceForLimitOnly", c.limitsOnly, "bool", "");
     const Affine world = GlobalTransform(scene, node, AnimTime::Unanimated());
     for (int r = 0; r < 3; ++r) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(world.linear.m[r][k], c.expected.m[r][k], 1e-12);
     }
+  }
+}
+
+// A node with its own value of a property, a base layer and one more layer
+// over it; each layer holds one value of the property, keyed once.
+struct LayeredNode {
+  Scene scene;
+  Object* node = nullptr;
+  Object* stack = nullptr;
+  Object* base = nullptr;
+  Object* layer = nullptr;
+};
+
+void MakeLayeredNode(LayeredNode& out) {
+  out.node = &CreateNode(out.scene, "A");
+  out.scene.AttachChild(out.scene.RootNode(), *out.node);
+  out.stack = &CreateStack(out.scene, "Take");
+  out.base = &CreateLayer(out.scene, "Base");
+  out.layer = &CreateLayer(out.scene, "Over");
+  AddLayer(out.scene, *out.stack, *out.base);
+  AddLayer(out.scene, *out.stack, *out.layer);
+}
+
+void KeyOnce(Scene& scene, Object& node, std::string_view property, Object& layer,
+             const Vec3& value) {
+  const std::pair<std::string_view, double> channels[] = {
+      {"X", value.x}, {"Y", value.y}, {"Z", value.z}};
+  for (const auto& [channel, v] : channels) {
+    CurveData& keys = KeysOf(*CurveOf(scene, node, property, channel, layer, true));
+    SetKey(keys, AddKey(keys, 0), static_cast<float>(v), KeyInterpolation::Linear);
+  }
+}
+
+// The layer's modes and weight in percent.
+void SetLayerModes(Object& layer, int blendMode, int accumulation, double weight) {
+  SetIntegerProperty(layer, "BlendMode", blendMode, "enum", "");
+  SetIntegerProperty(layer, "RotationAccumulationMode", accumulation, "enum", "");
+  SetIntegerProperty(layer, "ScaleAccumulationMode", accumulation, "enum", "");
+  SetNumberProperty(layer, "Weight", weight, "Number", "", "A");
+}
+
+void ExpectValues(const std::array<double, 3>& v, const Vec3& expected) {
+  EXPECT_NEAR(v[0], expected.x, 1e-12);
+  EXPECT_NEAR(v[1], expected.y, 1e-12);
+  EXPECT_NEAR(v[2], expected.z, 1e-12);
+}
+
+constexpr int kAdditive = 0, kOverride = 1, kPassthrough = 2;
+constexpr int kByLayer = 0, kByChannel = 1;   // rotation accumulation
+constexpr int kMultiply = 0, kAddScales = 1;  // scale accumulation
+
+// The value of a property over a base layer and one more layer, by the
+// second layer's blend mode, accumulation and weight.
+TEST(FbxEvaluation, LayersBlendByModeAccumulationAndWeight) {
+  struct Case {
+    const char* what;
+    const char* property;
+    BlendKind kind;
+    int blendMode;
+    int accumulation;
+    double weight;  // percent
+    Vec3 base, over, expected;
+  };
+  const Vec3 t0{1, 2, 3}, t1{10, 20, 30};
+  const Vec3 s0{4, 4, 4}, s1{9, 16, -1};
+  const Vec3 r0{10, 20, 30}, r1{40, 0, -30};
+  const char* kT = "Lcl Translation";
+  const char* kS = "Lcl Scaling";
+  const char* kR = "Lcl Rotation";
+  const BlendKind plain = BlendKind::Plain, scale = BlendKind::Scaling, turn = BlendKind::Rotation;
+  const Case cases[] = {
+      {"additive adds by the weight", kT, plain, kAdditive, 0, 25, t0, t1, {3.5, 7, 10.5}},
+      {"additive at weight 0", kT, plain, kAdditive, 0, 0, t0, t1, t0},
+      {"additive at weight 1", kT, plain, kAdditive, 0, 100, t0, t1, {11, 22, 33}},
+      {"a weight over 100 % is full", kT, plain, kAdditive, 0, 150, t0, t1, {11, 22, 33}},
+      {"a weight below 0 is none", kT, plain, kAdditive, 0, -50, t0, t1, t0},
+      {"passthrough blends", kT, plain, kPassthrough, 0, 25, t0, t1, {3.25, 6.5, 9.75}},
+      {"passthrough at weight 0", kT, plain, kPassthrough, 0, 0, t0, t1, t0},
+      {"passthrough at weight 1", kT, plain, kPassthrough, 0, 100, t0, t1, t1},
+      {"override replaces", kT, plain, kOverride, 0, 25, t0, t1, t1},
+      {"override ignores its weight", kT, plain, kOverride, 0, 0, t0, t1, t1},
+      {"scales multiply", kS, scale, kAdditive, kMultiply, 50, s0, s1, {12, 16, -4}},
+      {"multiplied at weight 0", kS, scale, kAdditive, kMultiply, 0, s0, s1, s0},
+      {"multiplied at weight 1", kS, scale, kAdditive, kMultiply, 100, s0, s1, {36, 64, -4}},
+      {"passthrough of powers", kS, scale, kPassthrough, kMultiply, 50, s0, s1, {6, 8, -2}},
+      {"passthrough of powers at 1", kS, scale, kPassthrough, kMultiply, 100, s0, s1, s1},
+      {"scales add", kS, scale, kAdditive, kAddScales, 50, s0, s1, {8.5, 12, 3.5}},
+      {"added scales blend", kS, scale, kPassthrough, kAddScales, 50, s0, s1, {6.5, 10, 1.5}},
+      {"angles add by channel", kR, turn, kAdditive, kByChannel, 50, r0, r1, {30, 20, 15}},
+      {"angles blend by channel", kR, turn, kPassthrough, kByChannel, 50, r0, r1, {25, 10, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayeredNode n;
+    MakeLayeredNode(n);
+    KeyOnce(n.scene, *n.node, c.property, *n.base, c.base);
+    KeyOnce(n.scene, *n.node, c.property, *n.layer, c.over);
+    SetLayerModes(*n.layer, c.blendMode, c.accumulation, c.weight);
+    const std::array<double, 3> v = EvaluateProperty(n.scene, *n.node, c.property,
+                                                     AnimTime{n.stack, 0, true}, {0, 0, 0}, c.kind);
+    ExpectValues(v, c.expected);
+  }
+}
+
+// A muted layer is left out, and so is every layer but the solo ones when
+// one is solo; the base layer's value replaces the property's own whatever
+// its weight.
+TEST(FbxEvaluation, MutedSoloAndBaseLayers) {
+  struct Case {
+    const char* what;
+    const char* baseProperty;
+    const char* layerProperty;
+    double value;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {"both layers", "", "", 0, {6, 12, 18}},
+      {"a muted layer", "", "Mute", 1, {1, 2, 3}},
+      {"a solo layer", "", "Solo", 1, {105, 210, 315}},
+      {"a muted base", "Mute", "", 1, {105, 210, 315}},
+      {"a base at half weight", "Weight", "", 50, {6, 12, 18}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayeredNode n;
+    MakeLayeredNode(n);
+    SetVectorProperty(*n.node, "Lcl Translation", {100, 200, 300}, "Lcl Translation", "", "A");
+    KeyOnce(n.scene, *n.node, "Lcl Translation", *n.base, {1, 2, 3});
+    KeyOnce(n.scene, *n.node, "Lcl Translation", *n.layer, {10, 20, 30});
+    SetLayerModes(*n.layer, kAdditive, 0, 50);
+    if (*c.baseProperty != 0) SetNumberProperty(*n.base, c.baseProperty, c.value);
+    if (*c.layerProperty != 0) SetNumberProperty(*n.layer, c.layerProperty, c.value);
+    ExpectValues(EvaluateProperty(n.scene, *n.node, "Lcl Translation", AnimTime{n.stack, 0, true},
+                                  {0, 0, 0}),
+                 c.expected);
+  }
+}
+
+// Layers that accumulate rotation by layer compose turns, not angles: the
+// layer's turn applies first, both read in the node's rotation order, and a
+// blend follows the shorter arc.
+TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
+  const double h = std::sqrt(0.5);
+  const double c45 = std::cos(kPi / 8), s45 = std::sin(kPi / 8);
+  const Quat x90y45{h * c45, h * c45, h * s45, h * s45};  // Rx(90) Ry(45)
+  const double c30 = std::sqrt(0.75);                     // cos 30 degrees
+  const Quat z60y90{c30 * h, -h / 2, c30 * h, h / 2};     // Rz(60) Ry(90)
+  const int xyz = static_cast<int>(FbxRotationOrder::XYZ);
+  const int yxz = static_cast<int>(FbxRotationOrder::YXZ);
+  struct Case {
+    const char* what;
+    int order;
+    int blendMode;
+    double weight;
+    Vec3 base, over;
+    Quat expected;  // w, x, y, z
+  };
+  const Vec3 x90{90, 0, 0}, y90{0, 90, 0};
+  const double r6 = 1 / std::sqrt(6.0);
+  const Case cases[] = {
+      // Rx(90) Ry(90); adding the angles would give Ry(90) Rx(90) = (1, 1, 1, -1) / 2.
+      {"additive at weight 1", xyz, kAdditive, 100, x90, y90, {0.5, 0.5, 0.5, 0.5}},
+      {"additive at half weight", xyz, kAdditive, 50, x90, y90, x90y45},
+      // Halfway between Rx(90) and Ry(90): their sum, normalised.
+      {"passthrough at half weight", xyz, kPassthrough, 50, x90, y90, {2 * r6, r6, r6, 0}},
+      {"override", xyz, kOverride, 30, x90, y90, {h, 0, h, 0}},
+      // In Y, X, Z order (90, 90, 0) is Rx(90) Ry(90); then Rz(90).
+      {"in the node's order", yxz, kAdditive, 100, {90, 90, 0}, {0, 0, 90}, {0, h, 0, h}},
+      // The middle angle at its pole, where only the sum of the outer angles
+      // is defined.
+      {"at the pole", xyz, kAdditive, 100, {0, 45, 60}, {0, 45, 0}, z60y90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayeredNode n;
+    MakeLayeredNode(n);
+    SetIntegerProperty(*n.node, "RotationActive", 1, "bool", "");
+    SetIntegerProperty(*n.node, "RotationOrder", c.order, "enum", "");
+    KeyOnce(n.scene, *n.node, "Lcl Rotation", *n.base, c.base);
+    KeyOnce(n.scene, *n.node, "Lcl Rotation", *n.layer, c.over);
+    SetLayerModes(*n.layer, c.blendMode, kByLayer, c.weight);
+    const Quat turn = RotationOf(GlobalTransform(n.scene, *n.node, AnimTime{n.stack, 0, true}));
+    // q and -q are the same turn.
+    EXPECT_NEAR(std::fabs(Dot(turn, c.expected)), 1.0, 1e-12);
+  }
+}
+
+// A channel that a layer's curve node neither keys nor gives a number leaves
+// the value below as it is; one with a number but no curve contributes the
+// number.
+TEST(FbxEvaluation, ChannelsALayerLeavesOutKeepTheValueBelow) {
+  struct Case {
+    const char* what;
+    const char* property;
+    BlendKind kind;
+    int blendMode;
+    Vec3 base;
+    double keyedX, numberY;
+    Vec3 expected;
+  };
+  const char* kT = "Lcl Translation";
+  const Case cases[] = {
+      {"additive", kT, BlendKind::Plain, kAdditive, {1, 2, 3}, 8, 6, {5, 5, 3}},
+      {"passthrough", kT, BlendKind::Plain, kPassthrough, {1, 2, 3}, 8, 6, {4.5, 4, 3}},
+      {"multiplied", "Lcl Scaling", BlendKind::Scaling, kAdditive, {4, 2, 3}, 16, 9, {16, 6, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayeredNode n;
+    MakeLayeredNode(n);
+    KeyOnce(n.scene, *n.node, c.property, *n.base, c.base);
+    CurveData& keys = KeysOf(*CurveOf(n.scene, *n.node, c.property, "X", *n.layer, true));
+    SetKey(keys, AddKey(keys, 0), static_cast<float>(c.keyedX), KeyInterpolation::Linear);
+    SetLayerModes(*n.layer, c.blendMode, kMultiply, 50);
+    Object* curveNode = CurveNodeOf(n.scene, *n.node, c.property, *n.layer);
+    ASSERT_NE(curveNode, nullptr);
+    std::vector<Property>& numbers = curveNode->properties.entries();
+    std::erase_if(numbers, [](const Property& p) { return p.name == "d|Z"; });
+    for (Property& p : numbers) {
+      if (p.name == "d|Y") p.values = {Value::Float64(c.numberY)};
+    }
+    const std::array<double, 3> v = EvaluateProperty(n.scene, *n.node, c.property,
+                                                     AnimTime{n.stack, 0, true}, {0, 0, 0}, c.kind);
+    ExpectValues(v, c.expected);
   }
 }
 

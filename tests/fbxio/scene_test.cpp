@@ -386,6 +386,46 @@ TEST(FbxScene, TimeModesGiveTheirRates) {
 
 // Conversions change the top nodes so that every world transform is the old
 // one in the new units and axes, whatever the inherit types below.
+// The turn from a scene's axes to Z up: up goes to +Z, front to -Y.
+Mat3 TurnToZUp(const AxisSystem& a) {
+  Mat3 m;
+  const auto put = [&](int axis, int sign, const Vec3& to) {
+    m.m[0][axis] = sign * to.x;
+    m.m[1][axis] = sign * to.y;
+    m.m[2][axis] = sign * to.z;
+  };
+  put(a.up, a.upSign, {0, 0, 1});
+  put(a.front, a.frontSign, {0, -1, 0});
+  put(a.coord, a.coordSign, {1, 0, 0});
+  return m;
+}
+
+// Every node of the converted scene stands, at a few times of the first
+// stack, where the original's stands turned to Z up and scaled by `factor`.
+void ExpectWorldsConverted(const Scene& original, const Scene& converted, double factor) {
+  const Mat3 q = TurnToZUp(AxesOf(original));
+  const std::vector<Object*> stacks = Stacks(original);
+  for (const double seconds : {0.0, 0.3, 0.7}) {
+    const AnimTime before{stacks.empty() ? nullptr : stacks.front(), SecondsToTicks(seconds), true};
+    const std::vector<Object*> convertedStacks = Stacks(converted);
+    const AnimTime after{convertedStacks.empty() ? nullptr : convertedStacks.front(), before.ticks,
+                         true};
+    for (const auto& o : original.objects()) {
+      if (o->element != "Model") continue;
+      const Affine a = GlobalTransform(original, *o, before);
+      const Affine b = GlobalTransform(converted, *converted.Find(o->id), after);
+      const Vec3 expected = (q * a.translation) * factor;
+      ExpectNear(b.translation, expected, 1e-6 * std::max(1.0, Length(expected)));
+      const Mat3 expectedLinear = q * a.linear;
+      for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(b.linear.m[r][c], expectedLinear.m[r][c] * factor, 1e-6) << o->name;
+        }
+      }
+    }
+  }
+}
+
 TEST(FbxScene, ConversionsKeepTheWorldInNewUnitsAndAxes) {
   const std::string folder = testing::SampleFolder();
   if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
@@ -402,42 +442,36 @@ TEST(FbxScene, ConversionsKeepTheWorldInNewUnitsAndAxes) {
     ConvertUnits(converted, 100.0);
     EXPECT_DOUBLE_EQ(UnitScaleFactor(converted), 100.0);
     EXPECT_EQ(AxesOf(converted).up, 2);
-    const Mat3 q = [&] {
-      // The turn from the file's axes to Z up: up goes to +Z, front to -Y.
-      const AxisSystem a = AxesOf(original);
-      Mat3 m;
-      const auto put = [&](int axis, int sign, const Vec3& to) {
-        m.m[0][axis] = sign * to.x;
-        m.m[1][axis] = sign * to.y;
-        m.m[2][axis] = sign * to.z;
-      };
-      put(a.up, a.upSign, {0, 0, 1});
-      put(a.front, a.frontSign, {0, -1, 0});
-      put(a.coord, a.coordSign, {1, 0, 0});
-      return m;
-    }();
-    const std::vector<Object*> stacks = Stacks(original);
-    for (const double seconds : {0.0, 0.3, 0.7}) {
-      const AnimTime before{stacks.empty() ? nullptr : stacks.front(), SecondsToTicks(seconds),
-                            true};
-      const std::vector<Object*> convertedStacks = Stacks(converted);
-      const AnimTime after{convertedStacks.empty() ? nullptr : convertedStacks.front(),
-                           before.ticks, true};
-      for (const auto& o : original.objects()) {
-        if (o->element != "Model") continue;
-        const Affine a = GlobalTransform(original, *o, before);
-        const Affine b = GlobalTransform(converted, *converted.Find(o->id), after);
-        const Vec3 expected = (q * a.translation) * factor;
-        ExpectNear(b.translation, expected, 1e-6 * std::max(1.0, Length(expected)));
-        const Mat3 expectedLinear = q * a.linear;
-        for (int r = 0; r < 3; ++r) {
-          for (int c = 0; c < 3; ++c) {
-            EXPECT_NEAR(b.linear.m[r][c], expectedLinear.m[r][c] * factor, 1e-6) << o->name;
-          }
-        }
+    ExpectWorldsConverted(original, converted, factor);
+  }
+}
+
+// Top nodes whose pre- and post-rotation and order shape their transform,
+// and nodes whose rotation space does not (not active, or kept for the
+// limits alone), keep their world through a turn of the axes.
+TEST(FbxScene, AxisConversionKeepsTheWorldOfEveryRotationSpace) {
+  const auto build = [](Scene& scene) {
+    for (const int active : {0, 1}) {
+      for (const int limitsOnly : {0, 1}) {
+        Object& node = CreateNode(
+            scene, "Active" + std::to_string(active) + "LimitsOnly" + std::to_string(limitsOnly));
+        scene.AttachChild(scene.RootNode(), node);
+        SetVectorProperty(node, "Lcl Translation", {1.0, 2.0, 3.0}, "Lcl Translation", "", "A");
+        SetVectorProperty(node, "Lcl Rotation", {30.0, -50.0, 70.0}, "Lcl Rotation", "", "A");
+        SetVectorProperty(node, "PreRotation", {10.0, 20.0, 30.0});
+        SetVectorProperty(node, "PostRotation", {-15.0, 5.0, 40.0});
+        SetIntegerProperty(node, "RotationOrder", static_cast<int>(FbxRotationOrder::ZXY), "enum",
+                           "");
+        SetIntegerProperty(node, "RotationActive", active, "bool", "");
+        SetIntegerProperty(node, "RotationSpaceForLimitOnly", limitsOnly, "bool", "");
       }
     }
-  }
+  };
+  Scene original, converted;
+  build(original);
+  build(converted);
+  ConvertAxes(converted, kZUpRightHanded);
+  ExpectWorldsConverted(original, converted, 1.0);
 }
 
 // Moving one scene into another keeps every node's world transform below the

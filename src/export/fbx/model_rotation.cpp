@@ -77,8 +77,8 @@ Vec3 TakePositionOf(const Vec3& modelCentimetres, const AxisCodes& axes) {
 
 NodeRotationParts RotationPartsOf(const fbx::Object& node) {
   NodeRotationParts parts;
-  parts.fbxOrder = EffectiveRotationOrder(node);
-  if (fbx::IntegerProperty(node, "RotationActive", 0) == 0) return parts;
+  parts.fbxOrder = fbx::RotationOrderOf(node);
+  if (!fbx::RotationSpaceApplies(node)) return parts;
   const auto fixed = [&node](std::string_view property) {
     return QuatFromRotationMatrix(
         fbx::EulerDegreesToMatrix(fbx::VectorProperty(node, property), kPrePostOrder));

@@ -40,7 +40,7 @@ struct NodeRotationParts {
 };
 
 // The parts of a node: its order, and its pre- and post-rotation (in X, Y, Z
-// order) while its rotation is active; the identity otherwise.
+// order) while its rotation space applies; the identity otherwise.
 NodeRotationParts RotationPartsOf(const fbx::Object& node);
 
 // The "Lcl Rotation" angles (degrees about X, Y, Z, each within -180..180)

@@ -12,7 +12,6 @@ namespace KSVodoRoviv {
 namespace {
 
 constexpr int kXyzOrder = static_cast<int>(fbx::FbxRotationOrder::XYZ);
-constexpr int kLastEulerOrder = static_cast<int>(fbx::FbxRotationOrder::ZYX);
 constexpr double kIdentityXyzw[4] = {0.0, 0.0, 0.0, 1.0};
 
 struct Hand {
@@ -63,7 +62,7 @@ void ComputeSlotPose(UsedNodeContext& c, int slot, int parentSlot, const fbx::An
   const fbx::Scene& scene = *c.scene;
   const fbx::Object& node = *c.usedNodes[slot];
   ComputeLocalJointQuat(scene, node, time, c.localJointQuat[slot]);
-  c.rotationOrder[slot] = EffectiveRotationOrder(node);
+  c.rotationOrder[slot] = fbx::RotationOrderOf(node);
   const fbx::Affine global = fbx::GlobalTransform(scene, node, time);
   StoreVec3(global.translation, c.iniGlobalPosi[slot]);
   StoreXyzw(fbx::RotationOf(global), c.iniGlobalQuat[slot]);
@@ -172,12 +171,6 @@ bool NamesThreeAxes(std::span<const int, 3> codes) {
   return true;
 }
 
-int EffectiveRotationOrder(const fbx::Object& node) {
-  if (fbx::IntegerProperty(node, "RotationActive", 0) == 0) return kXyzOrder;
-  const std::int64_t order = fbx::IntegerProperty(node, "RotationOrder", kXyzOrder);
-  return order >= kXyzOrder && order <= kLastEulerOrder ? static_cast<int>(order) : kXyzOrder;
-}
-
 int SlotParent(int slot) {
   if (slot < kRightHandFirstSlot) return kBodyParents[slot];
   const int first = slot < kLeftHandFirstSlot ? kRightHandFirstSlot : kLeftHandFirstSlot;
@@ -265,7 +258,7 @@ fbx::Object* FaceChannelObject(const fbx::Scene& scene,
 void ComputeLocalJointQuat(const fbx::Scene& scene, const fbx::Object& node,
                            const fbx::AnimTime& time, double out[4]) {
   const Quat own = QuatFromRotationMatrix(fbx::EulerDegreesToMatrix(
-      fbx::VectorProperty(node, "Lcl Rotation"), EffectiveRotationOrder(node)));
+      fbx::VectorProperty(node, "Lcl Rotation"), fbx::RotationOrderOf(node)));
   const Quat local = fbx::RotationOf(fbx::LocalTransform(scene, node, time));
   StoreXyzw(Multiply(local, Conjugate(own)), out);
 }

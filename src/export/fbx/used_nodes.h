@@ -120,11 +120,6 @@ struct UsedNodeContext {
 // Whether the codes name three different axes.
 bool NamesThreeAxes(std::span<const int, 3> codes);
 
-// The order code (0 XYZ .. 5 ZYX) in which a node turns by its "Lcl
-// Rotation": the spheric order, unknown codes and every rotation that is not
-// active turn as XYZ.
-int EffectiveRotationOrder(const fbx::Object& node);
-
 // Refills the context from the scene, afresh: nothing of an earlier
 // discovery survives. With a model node, the body is searched from it and
 // meshes below its FBX parent; without one, both from the scene's root. The
