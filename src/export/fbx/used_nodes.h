@@ -120,6 +120,10 @@ struct UsedNodeContext {
 // Whether the codes name three different axes.
 bool NamesThreeAxes(std::span<const int, 3> codes);
 
+// +1 when codes that name three different axes keep handedness (a turn),
+// -1 when they mirror: the determinant of their signed permutation.
+double Handedness(const AxisCodes& axes);
+
 // The order code (0 XYZ .. 5 ZYX) in which a node turns by its "Lcl
 // Rotation": the spheric order, unknown codes and every rotation that is not
 // active turn as XYZ.
