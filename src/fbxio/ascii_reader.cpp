@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -52,15 +53,10 @@ class AsciiReader {
   bool Read(Document& out, std::string& error) {
     out.format = DocumentFormat::Ascii;
     out.nodes.clear();
-    out.version = VersionFromComment();
+    version_ = VersionFromComment();
     if (!ReadList(out.nodes, "", 0, error)) return false;
     if (out.nodes.empty()) return Fail(error, "not an FBX file: no records");
-    if (const Node* header = out.Find("FBXHeaderExtension")) {
-      if (const Node* v = header->Child("FBXVersion")) {
-        out.version = static_cast<std::uint32_t>(
-            std::clamp<std::int64_t>(v->First().AsInt(), 0, kVersionCeiling));
-      }
-    }
+    out.version = version_;
     if (out.version == 0) return Fail(error, "the file names no FBX version");
     if (std::string reason = UnsupportedVersion(out.version); !reason.empty()) {
       return Fail(error, std::move(reason));
@@ -132,7 +128,13 @@ class AsciiReader {
         Advance();
         return true;
       }
-      if (!ReadRecord(nodes.emplace_back(), parentName, depth, error)) return false;
+      Node& node = nodes.emplace_back();
+      if (!ReadRecord(node, parentName, depth, error)) return false;
+      // The header's version overrides the first line's, for what follows it.
+      if (depth == 1 && parentName == "FBXHeaderExtension" && node.name == "FBXVersion") {
+        version_ = static_cast<std::uint32_t>(
+            std::clamp<std::int64_t>(node.First().AsInt(), 0, kVersionCeiling));
+      }
     }
   }
 
@@ -346,6 +348,7 @@ class AsciiReader {
     }
     switch (*type) {
       case ValueType::Float32Array:
+        if (ascii::HoldsFloatBits(node.name, version_)) return FillFloatBits(node, tokens, error);
         return FillArray<float>(node, tokens, error, &Value::Float32Array);
       case ValueType::Int32Array:
         return FillArray<std::int32_t>(node, tokens, error, &Value::Int32Array);
@@ -396,8 +399,33 @@ class AsciiReader {
     return true;
   }
 
+  // Float32 elements from the integers that hold their bits. A token with a
+  // fraction or exponent is a decimal, as our own earlier saves wrote them.
+  bool FillFloatBits(Node& node, const std::vector<std::string_view>& tokens, std::string& error) {
+    std::vector<float> values(tokens.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      NumberToken n;
+      if (!ParseNumber(tokens[i], n)) {
+        return Fail(error, "bad number \"" + std::string(tokens[i]) + "\"");
+      }
+      if (!n.integer) {
+        values[i] = static_cast<float>(n.d);
+      } else if (n.i >= std::numeric_limits<std::int32_t>::min() &&
+                 n.i <= std::numeric_limits<std::uint32_t>::max()) {
+        values[i] = std::bit_cast<float>(static_cast<std::uint32_t>(n.i));
+      } else {
+        return Fail(error, "\"" + node.name + "\" holds " + std::string(tokens[i]) +
+                               ", which is no 32-bit pattern");
+      }
+    }
+    node.values.push_back(Value::Float32Array(std::move(values)));
+    return true;
+  }
+
   std::string_view text_;
   const DocumentLimits& limits_;
+  // Of the document so far: it decides how curve attributes are written.
+  std::uint32_t version_ = 0;
   std::size_t pos_ = 0;
   std::string unescaped_;
   std::vector<std::string_view> tokens_;  // of the array being read

@@ -90,6 +90,11 @@ ValueType IntegerTypeOf(std::string_view parentName, std::string_view recordName
 
 ValueType RealTypeOf(std::string_view, std::string_view) { return ValueType::Float64; }
 
+bool HoldsFloatBits(std::string_view recordName, std::uint32_t version) {
+  constexpr std::uint32_t kFirstFloatBitsVersion = 7200;
+  return version >= kFirstFloatBitsVersion && recordName == "KeyAttrDataFloat";
+}
+
 bool HoldsRawText(std::string_view recordName) { return recordName == "Content"; }
 
 bool IsClassTag(std::string_view text) {

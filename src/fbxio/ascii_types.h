@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,13 @@ ValueType ArrayTypeOf(std::string_view recordName, bool allIntegers, bool fitsIn
 // `propertyType` is the second value of a "P" record (its FBX type name).
 ValueType IntegerTypeOf(std::string_view parentName, std::string_view recordName,
                         std::string_view propertyType, std::size_t index, bool fitsInt32);
+
+// Whether the elements of an array record are written as the signed integers
+// whose 32-bit patterns are the float32 elements, as tools write the words of
+// curve attributes from 7.2 on (some of those words are integers packed into
+// a float's bits, which decimals would not keep). Earlier versions write
+// decimals.
+bool HoldsFloatBits(std::string_view recordName, std::uint32_t version);
 
 // Type of a token with a fraction or exponent.
 ValueType RealTypeOf(std::string_view recordName, std::string_view propertyType);

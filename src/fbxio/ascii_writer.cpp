@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
+#include "fbxio/ascii_types.h"
 #include "fbxio/base64.h"
 #include "fbxio/document_io.h"
 
@@ -80,9 +82,9 @@ class AsciiWriter {
     const bool versionRecord = depth == 1 && node.name == "FBXVersion";
     for (std::size_t i = 0; i < node.values.size(); ++i) {
       const Value& v = versionRecord ? kVersionValue : node.values[i];
-      if (i > 0) out_ += ", ";
       if (v.IsArray()) {
-        if (!WriteArray(v, depth, error)) return false;
+        if (i > 0) out_ += ',';
+        if (!WriteArray(node.name, v, depth, error)) return false;
         arrayWritten = true;
         continue;
       }
@@ -105,7 +107,10 @@ class AsciiWriter {
     return true;
   }
 
+  // Tools set a text value off by ", " and a number by "," alone
+  // ("P: "Size", "double", "Number", "",1,2"); some readers split on exactly that.
   void WriteScalar(const Value& v, bool first) {
+    if (!first && v.type() != ValueType::Raw) out_ += v.IsText() ? ", " : ",";
     switch (v.type()) {
       case ValueType::Bool: {
         const std::uint8_t c = v.RawChar();
@@ -123,9 +128,9 @@ class AsciiWriter {
         AppendString(v.AsText());
         break;
       case ValueType::Raw:
-        // Bytes go as base64 text, after an empty first value as tools write them.
-        if (first) out_ += ", ";
-        out_ += '"';
+        // Bytes go as base64 text on a line of their own, after an empty
+        // first value, as tools write them.
+        out_ += ",\n \"";
         out_ += EncodeBase64(v.AsText());
         out_ += '"';
         break;
@@ -135,12 +140,17 @@ class AsciiWriter {
     }
   }
 
-  bool WriteArray(const Value& v, int depth, std::string& error) {
+  bool WriteArray(std::string_view name, const Value& v, int depth, std::string& error) {
     out_ += '*';
     AppendNumber(v.ArraySize());
     out_ += " {\n";
     Indent(depth + 1);
     out_ += "a: ";
+    if (v.type() == ValueType::Float32Array && ascii::HoldsFloatBits(name, kWriteVersion)) {
+      if (!WriteFloatBits(v, error)) return false;
+      CloseArray(depth);
+      return true;
+    }
     switch (v.type()) {
       case ValueType::Float64Array:
       case ValueType::Float32Array: {
@@ -167,9 +177,28 @@ class AsciiWriter {
         break;
       }
     }
+    CloseArray(depth);
+    return true;
+  }
+
+  void CloseArray(int depth) {
     out_ += '\n';
     Indent(depth);
     out_ += "} ";
+  }
+
+  // Each float32 as the signed integer of its bits, taken from the stored
+  // bytes so that no pattern is altered on the way.
+  bool WriteFloatBits(const Value& v, std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    if (!v.ArrayBytes(bytes, &error)) return false;
+    for (std::size_t at = 0; at + sizeof(std::int32_t) <= bytes.size();
+         at += sizeof(std::int32_t)) {
+      std::int32_t bits = 0;
+      std::memcpy(&bits, bytes.data() + at, sizeof bits);
+      if (at > 0) out_ += ',';
+      AppendNumber(bits);
+    }
     return true;
   }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -508,6 +510,158 @@ TEST(FbxDocument, AsciiNamesAndTypes) {
   EXPECT_NE(written.find("\"Model::Hips\""), std::string::npos);
   EXPECT_NE(written.find("&quot;hi&quot;"), std::string::npos);
   EXPECT_NE(written.find("\"aGVsbG8=\""), std::string::npos);
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::uint32_t> FloatBitsOf(const Value& v) {
+  std::vector<float> floats;
+  EXPECT_TRUE(v.ReadFloats(floats));
+  std::vector<std::uint32_t> bits(floats.size());
+  std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+  return bits;
+}
+
+// An ASCII file with one curve: the first line names `commentVersion`, the
+// header `headerVersion` (none when 0), and the curve's attribute words are `words`.
+std::string AsciiCurveFile(const std::string& commentVersion, int headerVersion,
+                           const std::string& words) {
+  std::string text = "; FBX " + commentVersion + " project file\n";
+  if (headerVersion != 0) {
+    text += "FBXHeaderExtension:  {\n\tFBXVersion: " + std::to_string(headerVersion) + "\n}\n";
+  }
+  const std::size_t count = std::count(words.begin(), words.end(), ',') + 1;
+  text +=
+      "Objects:  {\n\tAnimationCurve: 5, \"AnimCurve::\", \"\" {\n"
+      "\t\tKeyValueFloat: *1 {\n\t\t\ta: 2\n\t\t} \n"
+      "\t\t;KeyAttrDataFloat: RightSlope:2.71713\n"
+      "\t\tKeyAttrDataFloat: *" +
+      std::to_string(count) + " {\n\t\t\ta: " + words + "\n\t\t} \n\t}\n}\n";
+  return text;
+}
+
+// From 7.2 on, the words of curve attributes are the integers of their bits;
+// before, decimals. The version that decides is the header's, else the first
+// line's. Decimals in a newer file are what our own earlier saves wrote.
+TEST(FbxDocument, AsciiCurveAttributesFollowTheVersion) {
+  const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  const struct {
+    std::string comment;
+    int header;
+    std::string words;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"7.1.0", 7100, "0,2,4.099946e-31,-4.67487", {0, bits(2.0f), 0x0D050D05, bits(-4.67487f)}},
+      {"7.5.0", 7500, "0,2,218434821,-1063937905", {0, 2, 0x0D050D05, 0xC095988F}},
+      {"7.1.0", 7700, "2,218434821", {2, 0x0D050D05}},
+      {"7.2.0", 0, "2,218434821", {2, 0x0D050D05}},
+      {"7.4.0", 7400, "0.0,2.71713,4.099946e-31", {0, bits(2.71713f), bits(4.099946e-31f)}},
+      {"7.5.0", 7500, "-1,4286578689", {0xFFFFFFFF, 0xFF800001}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words);
+    Document doc;
+    std::string error;
+    ASSERT_TRUE(ReadDocument(BytesOf(AsciiCurveFile(c.comment, c.header, c.words)), doc, error))
+        << error;
+    const Node& curve = doc.Find("Objects")->children[0];
+    EXPECT_EQ(FloatBitsOf(curve.Child("KeyAttrDataFloat")->First()), c.expected);
+    // Key values stay decimals in every version.
+    EXPECT_EQ(FloatBitsOf(curve.Child("KeyValueFloat")->First()),
+              std::vector<std::uint32_t>{bits(2.0f)});
+  }
+  Document doc;
+  std::string error;
+  EXPECT_FALSE(ReadDocument(BytesOf(AsciiCurveFile("7.5.0", 7500, "0,4294967296")), doc, error));
+  EXPECT_NE(error.find("4294967296, which is no 32-bit pattern"), std::string::npos) << error;
+}
+
+// The ASCII writer gives the attribute words as the integers of their bits
+// (it writes 7.4), so every pattern, a NaN one too, comes back exactly.
+TEST(FbxDocument, AsciiWriterKeepsCurveAttributeBits) {
+  const std::vector<std::uint32_t> words = {0, 0x402DE581, 0x0D050D05, 0xFF800001, 0x7FC00000};
+  std::vector<float> floats(words.size());
+  std::memcpy(floats.data(), words.data(), words.size() * sizeof(float));
+  Document doc = MinimalDocument(7500);
+  Node& curve = doc.nodes[1].AddChild("AnimationCurve");
+  curve.AddChild("KeyValueFloat").values.push_back(Value::Float32Array({2.5f}));
+  curve.AddChild("KeyAttrDataFloat").values.push_back(Value::Float32Array(floats));
+  std::string error;
+  std::vector<std::uint8_t> binaryBytes;
+  ASSERT_TRUE(WriteBinaryDocument(doc, binaryBytes, error)) << error;
+  Document fromBinary;
+  ASSERT_TRUE(ReadDocument(binaryBytes, fromBinary, error)) << error;
+  for (const Document* source : {&doc, &fromBinary}) {
+    std::string text;
+    ASSERT_TRUE(WriteAsciiDocument(*source, text, error)) << error;
+    EXPECT_NE(text.find("a: 0,1076749697,218434821,-8388607,2143289344\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("a: 2.5\n"), std::string::npos) << text;
+    Document back;
+    ASSERT_TRUE(ReadDocument(BytesOf(text), back, error)) << error;
+    const Node& read = back.Find("Objects")->children[0];
+    EXPECT_EQ(FloatBitsOf(read.Child("KeyAttrDataFloat")->First()), words);
+  }
+}
+
+// Records are spaced as tools write them: text set off by ", ", numbers by
+// "," alone, arrays and embedded bytes on lines of their own.
+TEST(FbxDocument, AsciiWriterSpacesRecordsAsTools) {
+  Document doc;
+  Node& objects = doc.nodes.emplace_back();
+  objects.name = "Objects";
+  Node& model = objects.AddChild("Model");
+  model.values = {Value::Int64(5), Value::String("a"), Value::String("Mesh")};
+  Node& p = model.AddChild("Properties70").AddChild("P");
+  p.values = {Value::String("Size"), Value::String("double"), Value::String("Number"),
+              Value::String(""),     Value::Float64(1.5),     Value::Float64(-2.5),
+              Value::Int32(3)};
+  model.AddChild("KeyTime").values.push_back(Value::Int64Array({0, 7}));
+  model.AddChild("Content").values.push_back(Value::Raw({'h', 'e', 'l', 'l', 'o'}));
+  Node& c = doc.nodes.emplace_back().AddChild("C");
+  doc.nodes.back().name = "Connections";
+  c.values = {Value::String("OP"), Value::Int64(1), Value::Int64(2), Value::String("d|X")};
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(WriteAsciiDocument(doc, text, error)) << error;
+  for (const char* expected : {
+           "Objects:  {\n\tModel: 5, \"a\", \"Mesh\" {\n\t\tProperties70:  {\n",
+           "\t\t\tP: \"Size\", \"double\", \"Number\", \"\",1.5,-2.5,3\n",
+           "\t\tKeyTime: *2 {\n\t\t\ta: 0,7\n\t\t} \n",
+           "\t\tContent: ,\n \"aGVsbG8=\"\n",
+           "Connections:  {\n\tC: \"OP\",1,2, \"d|X\"\n}\n",
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nnot in\n" << text;
+  }
+}
+
+// A tool's ASCII file holds the same curve attributes as its binary twin.
+TEST(FbxDocument, AsciiCurveAttributesEqualTheBinaryTwins) {
+  const std::string ascii =
+      testing::AnimationSampleFolder() + "/maya_interpolation_modes_7500_ascii.fbx";
+  const std::string binary = SampleFolder() + "/maya_interpolation_modes_7500_binary.fbx";
+  if (!std::filesystem::exists(ascii) || !std::filesystem::exists(binary)) {
+    GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES and KINOSDK_FBX_ANIMATION_SAMPLES";
+  }
+  const auto attributes = [](const std::string& path) {
+    Document doc;
+    std::string error;
+    EXPECT_TRUE(LoadDocumentFile(path, doc, error)) << error;
+    std::vector<std::vector<std::uint32_t>> words;
+    if (const Node* objects = doc.Find("Objects")) {
+      for (const Node& object : objects->children) {
+        if (const Node* data = object.Child("KeyAttrDataFloat")) {
+          words.push_back(FloatBitsOf(data->First()));
+        }
+      }
+    }
+    return words;
+  };
+  const auto fromAscii = attributes(ascii);
+  EXPECT_FALSE(fromAscii.empty());
+  EXPECT_EQ(fromAscii, attributes(binary));
 }
 
 // A damaged ASCII file names the line of the fault, past strings that span
