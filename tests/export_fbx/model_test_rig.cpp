@@ -116,6 +116,7 @@ std::array<Quat, kUsedSlotCount> TakeSlots(const MotionData& take, int f) {
 
 fbx::Scene BuildTestRig(const TestRigOptions& options) {
   fbx::Scene scene;
+  if (options.declaresZUp) fbx::SetAxes(scene, fbx::kZUpRightHanded);
   Builder b{scene};
   fbx::Object& rig = fbx::CreateNode(scene, "Armature");
   scene.AttachChild(scene.RootNode(), rig);
@@ -147,8 +148,9 @@ ModelExportCheck CheckModelExport(const std::string& modelPath, const std::strin
   ModelExportCheck check;
   fbx::Scene model, out;
   if (!fbx::Scene::Load(modelPath, model, check.error)) return check;
-  fbx::ConvertUnits(model, 1.0);
   if (!fbx::Scene::Load(outputPath, out, check.error)) return check;
+  fbx::ConvertUnits(model, 1.0);
+  fbx::ConvertAxes(model, fbx::AxesOf(out));
   std::vector<fbx::Object*> references;
   for (fbx::Object* n : out.Children(out.RootNode())) {
     if (n->name == "Reference") references.push_back(n);

@@ -23,6 +23,8 @@ struct TestRigOptions {
   bool twistNode = true;
   // Without the rig node's turn the model stands z up, facing -y.
   bool zUp = false;
+  // The file says so: its global settings declare z up, front -y.
+  bool declaresZUp = false;
 };
 
 fbx::Scene BuildTestRig(const TestRigOptions& options = {});
@@ -34,7 +36,8 @@ inline constexpr const char* kRigFaceChannels[] = {"Face.jawOpen", "Face.eyeBlin
 inline constexpr int kRigFaceChannelIndex[] = {24, 8};
 
 // What a model export did to a model, measured on the written file with our
-// own FBX layer: for every node that the matching found, at every key, the
+// own FBX layer, the model turned into the file's axes: for every node that
+// the matching found, at every key, the
 // angle between its global orientation and "the take's rotation of its
 // slot, applied to its initial orientation"; the distance of the Hips from
 // the take's root; and the face keys.
