@@ -46,6 +46,7 @@ void ExpectJudgementA(const ModelExportCheck& check) {
   EXPECT_GT(check.keyedNodes, 0);
   EXPECT_LT(check.worstDegrees, kAngleTolerance);
   EXPECT_LT(check.worstRootCm, kRootTolerance);
+  EXPECT_LE(check.largestAngleStep, 180.0);
 }
 
 // Objects of each kind in a file, animation left out.

@@ -180,6 +180,22 @@ ModelExportCheck CheckModelExport(const std::string& modelPath, const std::strin
   }
   check.keyedNodes = static_cast<int>(keyedSlots.size());
 
+  const std::vector<fbx::Object*> layers = fbx::Layers(out, stack);
+  for (const int s : keyedSlots) {
+    for (const char* channel : {"X", "Y", "Z"}) {
+      const fbx::Object* curve =
+          layers.empty()
+              ? nullptr
+              : fbx::FindCurve(out, *after.usedNodes[s], "Lcl Rotation", channel, *layers.front());
+      if (curve == nullptr) continue;
+      const std::vector<fbx::CurveKey>& keys = fbx::KeysOf(*curve).keys;
+      for (std::size_t k = 1; k < keys.size(); ++k) {
+        check.largestAngleStep =
+            std::max(check.largestAngleStep, std::abs(double{keys[k].value} - keys[k - 1].value));
+      }
+    }
+  }
+
   const int step = static_cast<int>(framesBetween) + 1;
   const int keyedFrames = std::max(0, take.frameCount) / step;
   const double rate = take.frequency / step;
@@ -203,7 +219,6 @@ ModelExportCheck CheckModelExport(const std::string& modelPath, const std::strin
   }
 
   if (faceChannel >= 0) {
-    const std::vector<fbx::Object*> layers = fbx::Layers(out, stack);
     for (const FaceGeometryLinks& mesh : after.faceLinks) {
       bool own = false;
       for (const fbx::Object* node : out.Destinations(mesh.geometry->id, "Model")) {

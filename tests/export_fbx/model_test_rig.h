@@ -48,6 +48,8 @@ struct ModelExportCheck {
   int keys = 0;  // keys per curve, the initial pose included
   double worstDegrees = 0.0;
   double worstRootCm = 0.0;
+  // The largest step between two keys of a keyed node's rotation curve, in degrees.
+  double largestAngleStep = 0.0;
   // Every key of every channel curve of the person's face meshes, as
   // (face channel, weight) pairs in key order, when a face channel is asked for.
   std::vector<double> faceKeys;

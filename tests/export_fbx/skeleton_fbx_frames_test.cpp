@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/fbx/skeleton_fbx_export.h"
+#include "export/walk_take.h"
 #include "math/quat.h"
 #include "math/rotation.h"
 
@@ -84,6 +85,35 @@ TEST(SkeletonFbxFrames, AnglesRebuildEveryRotationAlsoAtNinetyDegreesOfPitch) {
         LargestDifference(MatrixOfStored(r.leftHand[Index(HandJoint::RingFinger2)]), expected),
         1e-6);
   }
+}
+
+// The walk's root turns through +-180 degrees: its angles carry on past half
+// a turn instead of stepping back a whole one, and still make its turn.
+TEST(SkeletonFbxFrames, AnglesNeverStepByMoreThanHalfATurn) {
+  testing::WalkTake walk;
+  SkeletonFbxExportState state;
+  const MotionData& md = walk.md();
+  ComputeSkeletonFrames(state, md, 0, md.frameCount - 1, {0.0f, 0.5f});
+  ASSERT_EQ(state.frames.size(), static_cast<std::size_t>(md.frameCount) + 1);
+  double largestStep = 0.0, largestAngle = 0.0;
+  const auto step = [&](const float(&before)[3], const float(&after)[3]) {
+    for (int a = 0; a < 3; ++a) {
+      largestStep = std::max(largestStep, std::abs(double{after[a]} - before[a]));
+      largestAngle = std::max(largestAngle, std::abs(double{after[a]}));
+    }
+  };
+  for (std::size_t k = 1; k < state.frames.size(); ++k) {
+    const SkeletonFrameRecord &before = state.frames[k - 1], &after = state.frames[k];
+    for (int j = 0; j < kBodyJointCount; ++j) step(before.body[j], after.body[j]);
+    for (int h = 0; h < kHandJointCount; ++h) {
+      step(before.rightHand[h], after.rightHand[h]);
+      step(before.leftHand[h], after.leftHand[h]);
+    }
+    const Mat3 hips = QuaternionMatrix(Swapped(LoadQuat(md.body[k - 1].segmentQuat[0])));
+    EXPECT_LT(LargestDifference(MatrixOfStored(after.body[0]), hips), 1e-5) << k;
+  }
+  EXPECT_LE(largestStep, 180.0);
+  EXPECT_GT(largestAngle, 180.0);
 }
 
 TEST(SkeletonFbxFrames, RestRecordFirstThenTheFramesRootInCentimetres) {
