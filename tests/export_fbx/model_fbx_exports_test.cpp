@@ -315,8 +315,8 @@ void WriteExpectedJoints(const std::string& fbxPath, const std::string& jointsPa
 // readers, written into the folder it names: the humanoid from a tool (from
 // its binary and its ASCII file, and written in both forms), two persons on
 // two models, a rig without fingers, the z-up model from a tool, and the rig
-// that the script made in Blender with its twins (without toes, z up) when
-// they are there. NAME.source beside an export onto a model that does not
+// that the script made in Blender with its z-up twins (with and without toes)
+// when they are there. NAME.source beside an export onto a model that does not
 // stand y up names that model.
 // (Our rigs with fingers turn them below a post-rotation, which Blender's
 // importer reads otherwise than the FBX layer: they are checked there.)
@@ -351,11 +351,10 @@ TEST(ModelReaderSamples, WriteForOutsideReaders) {
   const auto source = [&](const std::string& name, const std::string& model) {
     std::ofstream(at + name + ".source") << model << "\n";
   };
-  for (const std::string twin : {"blender_rig_no_toes", "blender_rig_zup"}) {
-    if (std::filesystem::exists(at + twin + "_model.fbx")) single(twin, at + twin + "_model.fbx");
-  }
-  if (std::filesystem::exists(at + "blender_rig_zup_model.fbx")) {
-    source("blender_rig_zup", at + "blender_rig_zup_model.fbx");
+  for (const std::string twin : {"blender_rig_zup", "blender_rig_zup_notoes"}) {
+    if (!std::filesystem::exists(at + twin + "_model.fbx")) continue;
+    single(twin, at + twin + "_model.fbx");
+    source(twin, at + twin + "_model.fbx");
   }
   const std::string samples = fbx::testing::SampleFolder();
   if (samples.empty()) {

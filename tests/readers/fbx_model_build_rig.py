@@ -101,6 +101,7 @@ for i, v in enumerate(face_mesh.vertices):
     if v.co.x > 0 and v.co.z > 1.7:
         blink.data[i].co.z -= 0.03
 
-axes = {"axis_up": "Z", "axis_forward": "-Y"} if "z-up" in twin else {}
+# Blender names as forward the axis that its figures turn their backs to.
+axes = {"axis_up": "Z", "axis_forward": "Y"} if "z-up" in twin else {}
 bpy.ops.export_scene.fbx(filepath=out, bake_anim=False, **axes)
 print("BUILT", out)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Opens the files of the model export with the outside readers. Blender
 # builds a skinned rig with face shape keys and exports it as a user's model,
-# with two twins: one without toes, one written z up; the export keys a take
+# with two twins written z up, with and without toes; the export keys a take
 # onto them, onto the humanoid of the tool samples (from its binary and its
 # ASCII file, and written in both forms), onto a rig without fingers, onto
 # two persons at once and onto the z-up model of the tool samples. Then:
@@ -39,12 +39,10 @@ fail() {
 }
 
 if command -v blender >/dev/null; then
-  for twin in "" no-toes z-up; do
-    case $twin in
-      no-toes) rig=blender_rig_no_toes ;;
-      z-up) rig=blender_rig_zup ;;
-      *) rig=blender_rig ;;
-    esac
+  # The twins stand z up, facing -y: there a toe is what tells forward from
+  # backward (y up, a rig facing +z comes out right without one).
+  for twin in "" z-up "z-up no-toes"; do
+    rig=blender_rig$(for word in $twin; do printf '_%s' "${word//-/}"; done)
     blender --background --factory-startup --python "$here/fbx_model_build_rig.py" -- \
       "$samples/${rig}_model.fbx" $twin >/dev/null 2>&1 || fail "Blender could not build $rig"
   done
@@ -77,8 +75,8 @@ if command -v blender >/dev/null; then
   done
   # The twin without toes: the take's keys as on the rig with toes (the
   # initial pose stands on the lowest foot joint it knows, so key 0 differs).
-  if [ -e "$samples/blender_rig_no_toes.joints" ]; then
-    step=$(python3 - "$samples/blender_rig.joints" "$samples/blender_rig_no_toes.joints" <<'PY'
+  if [ -e "$samples/blender_rig_zup_notoes.joints" ]; then
+    step=$(python3 - "$samples/blender_rig_zup.joints" "$samples/blender_rig_zup_notoes.joints" <<'PY'
 import sys
 def keys(path):
     lines = open(path).read().split("\n")[1:]
