@@ -1,4 +1,4 @@
-# Outside readers that come from the npm registry (FBX2glTF, three.js), for
+# Outside readers that come from npm (FBX2glTF, three.js), for
 # the FBX reader checks, which source this file (its name keeps it out of the
 # checks that run on their own). Each package is installed once, into the
 # build folder below the source tree; nothing lands in the tree itself.
