@@ -15,9 +15,8 @@
 # - Assimp imports every file with one animation of one channel per keyed
 #   node, and the meshes, materials and bones of the models;
 # - FBX2glTF makes the nodes, the meshes and the animation;
-# - three.js's FBXLoader replays every file of one person onto a model that
-#   stands y up within 0.1 mm, in both forms, and reads no value as NaN (it
-#   keeps a file's own axes, so a z-up file would lie in it).
+# - three.js's FBXLoader replays every file of one person within 0.1 mm, in
+#   both forms, and reads no value as NaN; its warnings are shown.
 # A reader that is not installed is skipped, visibly (under CI=true it fails
 # the check). With KINOSDK_RENDER_DIR set, Blender also renders the skinned
 # rig in motion into that folder.
@@ -175,7 +174,6 @@ if [ -n "$threejs" ]; then
   for fbx in "$samples"/*.fbx; do
     name=$(basename "$fbx" .fbx)
     [ -e "$samples/$name.models" ] && [ "$(wc -l <"$samples/$name.models")" = 1 ] || continue
-    [ -e "$samples/${name%_ascii}.source" ] && continue
     # A model that three.js cannot read itself says nothing about the export.
     model=$(cat "$samples/$name.models")
     if node "$here/fbx_threejs.mjs" "$threejs" "$model" /dev/null | grep -q '^ERROR '; then

@@ -79,7 +79,7 @@ find_threejs() {
 threejs_replay() {
   local fbx=$1 joints=$2 check=$3 tolerance=$4 out worst nan
   out=$(node "$(dirname "${BASH_SOURCE[0]}")/fbx_threejs.mjs" "$threejs" "$fbx" "$joints" 2>&1) || true
-  sed -n 's/^WARN /  FBXLoader warns: /p' <<<"$out" | sort | uniq -c
+  sed -n "s/^WARN /$check:   FBXLoader warns: /p" <<<"$out" | sort -u
   if grep -q '^ERROR ' <<<"$out" || ! grep -q '^WORST ' <<<"$out"; then
     echo "$check: FAILED three.js cannot read $(basename "$fbx"): $(grep -v '^WARN ' <<<"$out" | head -3)"
     return 1
