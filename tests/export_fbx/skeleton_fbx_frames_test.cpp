@@ -116,6 +116,39 @@ TEST(SkeletonFbxFrames, AnglesNeverStepByMoreThanHalfATurn) {
   EXPECT_GT(largestAngle, 180.0);
 }
 
+// A root that spins one way for long (here a third of a turn each frame)
+// would wind its angles up without end, and a float key loses a bit of
+// precision at each doubling: its keys step back whole turns before that
+// shows, and every key still makes the frame's turn.
+TEST(SkeletonFbxFrames, AnglesOfALongSpinKeepTheirPrecision) {
+  constexpr int kFrames = 900;  // 300 turns
+  std::vector<BodyFrame> body(kFrames);
+  std::vector<HandFrame> hands[2] = {std::vector<HandFrame>(kFrames),
+                                     std::vector<HandFrame>(kFrames)};
+  for (int f = 0; f < kFrames; ++f) {
+    for (auto& q : body[f].segmentQuat) StoreQuat(kIdentityQuat, q);
+    for (auto& side : hands) {
+      for (auto& q : side[f].jointQuat) StoreQuat(kIdentityQuat, q);
+    }
+    StoreQuat(Swapped(FromDegrees(10.0, 20.0, 119.7 * f)), body[f].segmentQuat[0]);
+  }
+  MotionData md{};
+  md.frequency = 60.0;
+  md.frameCount = kFrames;
+  md.body = body.data();
+  md.rightHand = hands[0].data();
+  md.leftHand = hands[1].data();
+  SkeletonFbxExportState state;
+  ComputeSkeletonFrames(state, md, 0, kFrames - 1, {0.0f, 0.5f});
+  ASSERT_EQ(state.frames.size(), static_cast<std::size_t>(kFrames) + 1);
+  double worst = 0.0;
+  for (int f = 0; f < kFrames; ++f) {
+    const Mat3 hips = QuaternionMatrix(Swapped(LoadQuat(body[f].segmentQuat[0])));
+    worst = std::max(worst, LargestDifference(MatrixOfStored(state.frames[f + 1].body[0]), hips));
+  }
+  EXPECT_LT(worst, 1e-5);
+}
+
 TEST(SkeletonFbxFrames, RestRecordFirstThenTheFramesRootInCentimetres) {
   OneFrame f;
   f.body.jointPos[0][0] = 1.5;

@@ -65,7 +65,7 @@ class ModelKeyWriter {
   void CollectCurves(const UsedNodeContext& context, fbx::Object& layer,
                      const fbx::Object& modelTop);
   void Key(fbx::CurveData* curve, std::int64_t ticks, double value) const;
-  // An angle key within half a turn of the key before (angle_continuity.h).
+  // An angle key near the key before (angle_continuity.h).
   void KeyAngle(fbx::CurveData* curve, std::int64_t ticks, double degrees) const;
 
   fbx::Scene& scene_;

@@ -98,8 +98,8 @@ void StoreAngles(const FileFramePose& pose, SkeletonFrameRecord& record) {
   }
 }
 
-// Every angle of a record within half a turn of the same angle in the record
-// before (angle_continuity.h).
+// Every angle of a record near the same angle in the record before
+// (angle_continuity.h).
 void KeepNearPrevious(const SkeletonFrameRecord& previous, SkeletonFrameRecord& record) {
   const auto keep = [](const float(&before)[3], float(&angles)[3]) {
     for (int i = 0; i < 3; ++i) {
