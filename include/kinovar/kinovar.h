@@ -399,7 +399,8 @@ KINOVAR_API void GetExportProgressBVH(ExportProgress* out);
    that comes during the last person does not stop the export. Returns 0 written, 2 busy or
    cancelled, 11 no FBX context could be made, 13 the skeleton could not be built, 15 the file could
    not be written (its reason printed on one line). ExportFBX writes one person and reports only
-   through its progress. */
+   through its progress. Angle keys step by at most half a turn, except where a joint has
+   wound up eight turns one way: there a key steps back whole turns, to keep its precision. */
 KINOVAR_API int ExportFBXSkeleton(const char* path, MotionData* persons, int* count,
                                   int writerFormat);
 KINOVAR_API void ExportFBX(const char* path, MotionData* md, int writerFormat);
@@ -410,12 +411,15 @@ KINOVAR_API void GetExportProgressFBXSkeleton(ExportProgress* out);
 /* Keys persons[0 .. *count - 1] onto the FBX models named in modelPaths, one path per person
    separated by ';' (".fbx" appended where missing), and saves them into one new file: each model
    below a node "Reference" with its meshes, skins, materials, textures and blend shapes as
-   they are, its own animation left out. After a key of the model's own pose at time 0, the
-   skeleton nodes found in a model get constant rotation keys, the Hips translation keys, and
-   the face channels named in the settings the face weights unscaled; the settings also choose
-   the frames between keys and the stack. A person without frames is placed but not keyed. A
-   cancel is seen before each frame. Returns 0 written, 1 busy, 2 cancelled, 11 or 12 no FBX
-   context or scene could be made, 14 a model could not be read or the list is shorter than
+   they are, its own animation left out. The file declares the axes of the first model, which
+   stands as in its own file; a later model of other axes is turned into them. After a key of
+   the model's own pose at time 0, the skeleton nodes found in a model get constant rotation
+   keys, the Hips translation keys, and the face channels named in the settings the face
+   weights unscaled; the settings also choose the frames between keys and the stack. A person
+   without frames is placed but not keyed. A cancel is seen before each frame. Angle keys step
+   by at most half a turn, except where a joint has wound up eight turns one way: there a key
+   steps back whole turns, to keep its precision. Returns 0 written, 1 busy, 2 cancelled, 11 or 12
+   no FBX context or scene could be made, 14 a model could not be read or the list is shorter than
    the count, 15 a person has frames but no positive frequency (nothing is written) or the file
    could not be written; codes other than 0, 1 and 2 print their reason on one line.
    ExportFBXWithBS keys one person onto one model, binary, and returns true when written. */

@@ -259,16 +259,20 @@ void ConvertAxes(Scene& scene, const AxisSystem& requested) {
     target.coordSign = -target.coordSign;
     q = Basis(target) * Transposed(Basis(source));
   }
+  SetAxes(scene, target);
+  if (!IsIdentity(q)) ApplyToTopNodes(scene, q, 1.0);
+}
+
+void SetAxes(Scene& scene, const AxisSystem& axes) {
   const auto set = [&](std::string_view name, int v) {
     SetSetting(scene, name, "int", "Integer", Value::Int32(v));
   };
-  set("UpAxis", target.up);
-  set("UpAxisSign", target.upSign);
-  set("FrontAxis", target.front);
-  set("FrontAxisSign", target.frontSign);
-  set("CoordAxis", target.coord);
-  set("CoordAxisSign", target.coordSign);
-  if (!IsIdentity(q)) ApplyToTopNodes(scene, q, 1.0);
+  set("UpAxis", axes.up);
+  set("UpAxisSign", axes.upSign);
+  set("FrontAxis", axes.front);
+  set("FrontAxisSign", axes.frontSign);
+  set("CoordAxis", axes.coord);
+  set("CoordAxisSign", axes.coordSign);
 }
 
 }  // namespace KSVodoRoviv::fbx

@@ -27,8 +27,12 @@ struct AxisSystem {
   int up = 1, upSign = 1;
   int front = 2, frontSign = 1;
   int coord = 0, coordSign = 1;
+
+  bool operator==(const AxisSystem&) const = default;
 };
 AxisSystem AxesOf(const Scene& scene);
+// Declares the axes of the scene's data; the data stays as it is.
+void SetAxes(Scene& scene, const AxisSystem& axes);
 // Z up, front along -Y, X right: the system of right-handed Z-up tools.
 inline constexpr AxisSystem kZUpRightHanded{2, 1, 1, -1, 0, 1};
 

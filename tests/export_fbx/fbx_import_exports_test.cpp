@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +170,43 @@ TEST(FbxImportExports, ASkeletonExportComesBackThroughBothExtractions) {
   EXPECT_EQ(done.fraction, 1.0f);
   EXPECT_EQ(Progress().stage, 0);
   ExpectTakeReturns(walk.md(), counted[0]);
+}
+
+// A root that keeps rolling one way, 300 turns over the take, comes back
+// frame by frame: the file's keys keep their precision however far the
+// turns wind up.
+TEST(FbxImportExports, ASpinningRootComesBack) {
+  MirroredWalk walk({.frames = 900, .frequency = 30.0});
+  for (int k = 0; k < walk.md().frameCount; ++k) {
+    // The Hips roll on about their own x axis: q := q x (cos a, sin a, 0, 0).
+    double* q = walk.md().body[k].segmentQuat[Index(Joint::Hips)];
+    const double half = 119.7 * k * std::numbers::pi / 360.0;
+    const double c = std::cos(half), s = std::sin(half);
+    const double w = q[0], x = q[1], y = q[2], z = q[3];
+    q[0] = w * c - x * s;
+    q[1] = x * c + w * s;
+    q[2] = y * c + z * s;
+    q[3] = z * c - y * s;
+  }
+  TempFolder folder;
+  ASSERT_EQ(ExportSkeleton(folder.File("spin.fbx"), walk.md()), 0);
+  Info info;
+  ASSERT_TRUE(info.Read(folder.File("spin.fbx")));
+  Records records(1);
+  ASSERT_TRUE(ExtractMotionFBXToMD(records.data()));
+  ExpectTakeReturns(walk.md(), records[0]);
+  // The angle between the Hips' turn and the take's, from the vector part of
+  // got* x want, at most as large as float keys near half a turn give it.
+  double worst = 0.0;
+  for (int k = 0; k < walk.md().frameCount; ++k) {
+    const double* a = records[0].body[k + 1].segmentQuat[Index(Joint::Hips)];
+    const double* b = walk.md().body[k].segmentQuat[Index(Joint::Hips)];
+    const double x = a[0] * b[1] - a[1] * b[0] - a[2] * b[3] + a[3] * b[2];
+    const double y = a[0] * b[2] + a[1] * b[3] - a[2] * b[0] - a[3] * b[1];
+    const double z = a[0] * b[3] - a[1] * b[2] + a[2] * b[1] - a[3] * b[0];
+    worst = std::max(worst, 2.0 * std::sqrt(x * x + y * y + z * z));
+  }
+  EXPECT_LT(worst, 2e-5);  // radians
 }
 
 // A take keyed onto a model comes back from the file: each matched slot's

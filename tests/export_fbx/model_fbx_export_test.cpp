@@ -46,6 +46,7 @@ void ExpectJudgementA(const ModelExportCheck& check) {
   EXPECT_GT(check.keyedNodes, 0);
   EXPECT_LT(check.worstDegrees, kAngleTolerance);
   EXPECT_LT(check.worstRootCm, kRootTolerance);
+  EXPECT_LE(check.largestAngleStep, 180.0);
 }
 
 // Objects of each kind in a file, animation left out.
@@ -96,6 +97,48 @@ TEST(ModelFbxExport, FoundNodesTakeTheTakesOrientationsOnTheirInitialPose) {
     const ModelExportCheck check = CheckModelExport(model, out, walk.md());
     ExpectJudgementA(check);
     EXPECT_EQ(check.keys, walk.md().frameCount + 1);
+  }
+}
+
+// The written file declares the axes its data stand in: those of the first
+// model, which stands as its own file shows it; a later model of other axes
+// is turned into them. The keys stay right either way.
+TEST(ModelFbxExport, TheFileTakesTheAxesOfItsFirstModel) {
+  const TestRigOptions yUp{.fingers = false};
+  const TestRigOptions zUp{.fingers = false, .zUp = true, .declaresZUp = true};
+  struct Case {
+    const char* name;
+    std::vector<TestRigOptions> models;
+    fbx::AxisSystem written;
+  };
+  const Case cases[] = {
+      {"z up", {zUp}, fbx::kZUpRightHanded},
+      {"y up, then z up", {yUp, zUp}, fbx::AxisSystem{}},
+      {"z up, then y up", {zUp, yUp}, fbx::kZUpRightHanded},
+  };
+  TempFolder folder;
+  WalkOptions options;
+  options.frames = 6;
+  WalkTake walk(options);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> models;
+    std::vector<MotionData> persons;
+    for (std::size_t i = 0; i < c.models.size(); ++i) {
+      models.push_back(folder.File("rig" + std::to_string(i) + ".fbx"));
+      ASSERT_TRUE(testing::SaveTestRig(models.back(), c.models[i]));
+      persons.push_back(walk.md());
+    }
+    FbxModelExportState state;
+    const std::string out = folder.File("out.fbx");
+    ASSERT_EQ(WriteMotionToModelFbx(out, persons, models, 0, state), kModelFbxFinished);
+    fbx::Scene written;
+    std::string error;
+    ASSERT_TRUE(fbx::Scene::Load(out, written, error)) << error;
+    EXPECT_EQ(fbx::AxesOf(written), c.written);
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      ExpectJudgementA(CheckModelExport(models[i], out, walk.md(), static_cast<int>(i)));
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/samples.h"
+#include "fbxio/scene_settings.h"
 #include "fbxio/transform.h"
 #include "kinovar/kinovar.h"
 #include "platform/text_encoding.h"
@@ -280,13 +281,15 @@ TEST(ModelFbxExports, RunningOutOfMemoryFailsTheCallAndKeepsNothing) {
 }
 
 // Where our own FBX layer puts every node that the matching finds, at every
-// key of the first stack: lines "key name x y z" in the file's centimetres
-// and axes, for the outside readers to be held against.
+// key of the first stack: lines "key name x y z" in the file's centimetres,
+// turned y up (front +z) where the file stands otherwise, for the outside
+// readers to be held against.
 void WriteExpectedJoints(const std::string& fbxPath, const std::string& jointsPath, int keys) {
   SCOPED_TRACE(fbxPath);
   fbx::Scene scene;
   std::string error;
   ASSERT_TRUE(fbx::Scene::Load(fbxPath, scene, error)) << error;
+  fbx::ConvertAxes(scene, fbx::AxisSystem{});
   fbx::Object& stack = *fbx::Stacks(scene).front();
   std::ofstream out(jointsPath);
   out.precision(10);
@@ -310,8 +313,11 @@ void WriteExpectedJoints(const std::string& fbxPath, const std::string& jointsPa
 
 // The files that tests/readers/fbx_model_readers.sh opens with the outside
 // readers, written into the folder it names: the humanoid from a tool (from
-// its binary and its ASCII file), two persons on two models, a rig without
-// fingers, and the rig that the script made in Blender when it is there.
+// its binary and its ASCII file, and written in both forms), two persons on
+// two models, a rig without fingers, the z-up model from a tool, and the rig
+// that the script made in Blender with its z-up twins (with and without toes)
+// when they are there. NAME.source beside an export onto a model that does not
+// stand y up names that model.
 // (Our rigs with fingers turn them below a post-rotation, which Blender's
 // importer reads otherwise than the FBX layer: they are checked there.)
 TEST(ModelReaderSamples, WriteForOutsideReaders) {
@@ -342,6 +348,14 @@ TEST(ModelReaderSamples, WriteForOutsideReaders) {
     single("blender_rig", at + "blender_rig_model.fbx");
     secondModel = at + "blender_rig_model.fbx";
   }
+  const auto source = [&](const std::string& name, const std::string& model) {
+    std::ofstream(at + name + ".source") << model << "\n";
+  };
+  for (const std::string twin : {"blender_rig_zup", "blender_rig_zup_notoes"}) {
+    if (!std::filesystem::exists(at + twin + "_model.fbx")) continue;
+    single(twin, at + twin + "_model.fbx");
+    source(twin, at + twin + "_model.fbx");
+  }
   const std::string samples = fbx::testing::SampleFolder();
   if (samples.empty()) {
     std::cout << "KINOSDK_FBX_SAMPLES is not set: no humanoid from a tool\n";
@@ -350,6 +364,13 @@ TEST(ModelReaderSamples, WriteForOutsideReaders) {
   const std::string humanoid = samples + "/maya_character_7500_binary.fbx";
   single("humanoid", humanoid);
   single("humanoid_ascii_model", samples + "/maya_character_7500_ascii.fbx");
+  int one = 1;
+  ASSERT_EQ(
+      ExportFBXSkin((at + "humanoid_ascii.fbx").c_str(), &walk.md(), humanoid.c_str(), &one, 1), 0);
+  listModels("humanoid_ascii", {humanoid});
+  const std::string zUp = samples + "/max_transformed_skin_7500_binary.fbx";
+  ASSERT_TRUE(ExportFBXWithBS(zUp.c_str(), &walk.md(), (at + "max_skin").c_str()));
+  source("max_skin", zUp);
   MotionData persons[] = {walk.md(), second.md()};
   int count = 2;
   const std::string list = humanoid + ";" + secondModel;

@@ -116,6 +116,7 @@ std::array<Quat, kUsedSlotCount> TakeSlots(const MotionData& take, int f) {
 
 fbx::Scene BuildTestRig(const TestRigOptions& options) {
   fbx::Scene scene;
+  if (options.declaresZUp) fbx::SetAxes(scene, fbx::kZUpRightHanded);
   Builder b{scene};
   fbx::Object& rig = fbx::CreateNode(scene, "Armature");
   scene.AttachChild(scene.RootNode(), rig);
@@ -147,8 +148,9 @@ ModelExportCheck CheckModelExport(const std::string& modelPath, const std::strin
   ModelExportCheck check;
   fbx::Scene model, out;
   if (!fbx::Scene::Load(modelPath, model, check.error)) return check;
-  fbx::ConvertUnits(model, 1.0);
   if (!fbx::Scene::Load(outputPath, out, check.error)) return check;
+  fbx::ConvertUnits(model, 1.0);
+  fbx::ConvertAxes(model, fbx::AxesOf(out));
   std::vector<fbx::Object*> references;
   for (fbx::Object* n : out.Children(out.RootNode())) {
     if (n->name == "Reference") references.push_back(n);
@@ -178,6 +180,22 @@ ModelExportCheck CheckModelExport(const std::string& modelPath, const std::strin
   }
   check.keyedNodes = static_cast<int>(keyedSlots.size());
 
+  const std::vector<fbx::Object*> layers = fbx::Layers(out, stack);
+  for (const int s : keyedSlots) {
+    for (const char* channel : {"X", "Y", "Z"}) {
+      const fbx::Object* curve =
+          layers.empty()
+              ? nullptr
+              : fbx::FindCurve(out, *after.usedNodes[s], "Lcl Rotation", channel, *layers.front());
+      if (curve == nullptr) continue;
+      const std::vector<fbx::CurveKey>& keys = fbx::KeysOf(*curve).keys;
+      for (std::size_t k = 1; k < keys.size(); ++k) {
+        check.largestAngleStep =
+            std::max(check.largestAngleStep, std::abs(double{keys[k].value} - keys[k - 1].value));
+      }
+    }
+  }
+
   const int step = static_cast<int>(framesBetween) + 1;
   const int keyedFrames = std::max(0, take.frameCount) / step;
   const double rate = take.frequency / step;
@@ -201,7 +219,6 @@ ModelExportCheck CheckModelExport(const std::string& modelPath, const std::strin
   }
 
   if (faceChannel >= 0) {
-    const std::vector<fbx::Object*> layers = fbx::Layers(out, stack);
     for (const FaceGeometryLinks& mesh : after.faceLinks) {
       bool own = false;
       for (const fbx::Object* node : out.Destinations(mesh.geometry->id, "Model")) {

@@ -23,6 +23,8 @@ struct TestRigOptions {
   bool twistNode = true;
   // Without the rig node's turn the model stands z up, facing -y.
   bool zUp = false;
+  // The file says so: its global settings declare z up, front -y.
+  bool declaresZUp = false;
 };
 
 fbx::Scene BuildTestRig(const TestRigOptions& options = {});
@@ -34,7 +36,8 @@ inline constexpr const char* kRigFaceChannels[] = {"Face.jawOpen", "Face.eyeBlin
 inline constexpr int kRigFaceChannelIndex[] = {24, 8};
 
 // What a model export did to a model, measured on the written file with our
-// own FBX layer: for every node that the matching found, at every key, the
+// own FBX layer, the model turned into the file's axes: for every node that
+// the matching found, at every key, the
 // angle between its global orientation and "the take's rotation of its
 // slot, applied to its initial orientation"; the distance of the Hips from
 // the take's root; and the face keys.
@@ -45,6 +48,8 @@ struct ModelExportCheck {
   int keys = 0;  // keys per curve, the initial pose included
   double worstDegrees = 0.0;
   double worstRootCm = 0.0;
+  // The largest step between two keys of a keyed node's rotation curve, in degrees.
+  double largestAngleStep = 0.0;
   // Every key of every channel curve of the person's face meshes, as
   // (face channel, weight) pairs in key order, when a face channel is asked for.
   std::vector<double> faceKeys;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/fbx/skeleton_fbx_export.h"
+#include "export/walk_take.h"
 #include "math/quat.h"
 #include "math/rotation.h"
 
@@ -84,6 +85,68 @@ TEST(SkeletonFbxFrames, AnglesRebuildEveryRotationAlsoAtNinetyDegreesOfPitch) {
         LargestDifference(MatrixOfStored(r.leftHand[Index(HandJoint::RingFinger2)]), expected),
         1e-6);
   }
+}
+
+// The walk's root turns through +-180 degrees: its angles carry on past half
+// a turn instead of stepping back a whole one, and still make its turn.
+TEST(SkeletonFbxFrames, AnglesNeverStepByMoreThanHalfATurn) {
+  testing::WalkTake walk;
+  SkeletonFbxExportState state;
+  const MotionData& md = walk.md();
+  ComputeSkeletonFrames(state, md, 0, md.frameCount - 1, {0.0f, 0.5f});
+  ASSERT_EQ(state.frames.size(), static_cast<std::size_t>(md.frameCount) + 1);
+  double largestStep = 0.0, largestAngle = 0.0;
+  const auto step = [&](const float(&before)[3], const float(&after)[3]) {
+    for (int a = 0; a < 3; ++a) {
+      largestStep = std::max(largestStep, std::abs(double{after[a]} - before[a]));
+      largestAngle = std::max(largestAngle, std::abs(double{after[a]}));
+    }
+  };
+  for (std::size_t k = 1; k < state.frames.size(); ++k) {
+    const SkeletonFrameRecord &before = state.frames[k - 1], &after = state.frames[k];
+    for (int j = 0; j < kBodyJointCount; ++j) step(before.body[j], after.body[j]);
+    for (int h = 0; h < kHandJointCount; ++h) {
+      step(before.rightHand[h], after.rightHand[h]);
+      step(before.leftHand[h], after.leftHand[h]);
+    }
+    const Mat3 hips = QuaternionMatrix(Swapped(LoadQuat(md.body[k - 1].segmentQuat[0])));
+    EXPECT_LT(LargestDifference(MatrixOfStored(after.body[0]), hips), 1e-5) << k;
+  }
+  EXPECT_LE(largestStep, 180.0);
+  EXPECT_GT(largestAngle, 180.0);
+}
+
+// A root that spins one way for long (here a third of a turn each frame)
+// would wind its angles up without end, and a float key loses a bit of
+// precision at each doubling: its keys step back whole turns before that
+// shows, and every key still makes the frame's turn.
+TEST(SkeletonFbxFrames, AnglesOfALongSpinKeepTheirPrecision) {
+  constexpr int kFrames = 900;  // 300 turns
+  std::vector<BodyFrame> body(kFrames);
+  std::vector<HandFrame> hands[2] = {std::vector<HandFrame>(kFrames),
+                                     std::vector<HandFrame>(kFrames)};
+  for (int f = 0; f < kFrames; ++f) {
+    for (auto& q : body[f].segmentQuat) StoreQuat(kIdentityQuat, q);
+    for (auto& side : hands) {
+      for (auto& q : side[f].jointQuat) StoreQuat(kIdentityQuat, q);
+    }
+    StoreQuat(Swapped(FromDegrees(10.0, 20.0, 119.7 * f)), body[f].segmentQuat[0]);
+  }
+  MotionData md{};
+  md.frequency = 60.0;
+  md.frameCount = kFrames;
+  md.body = body.data();
+  md.rightHand = hands[0].data();
+  md.leftHand = hands[1].data();
+  SkeletonFbxExportState state;
+  ComputeSkeletonFrames(state, md, 0, kFrames - 1, {0.0f, 0.5f});
+  ASSERT_EQ(state.frames.size(), static_cast<std::size_t>(kFrames) + 1);
+  double worst = 0.0;
+  for (int f = 0; f < kFrames; ++f) {
+    const Mat3 hips = QuaternionMatrix(Swapped(LoadQuat(body[f].segmentQuat[0])));
+    worst = std::max(worst, LargestDifference(MatrixOfStored(state.frames[f + 1].body[0]), hips));
+  }
+  EXPECT_LT(worst, 1e-5);
 }
 
 TEST(SkeletonFbxFrames, RestRecordFirstThenTheFramesRootInCentimetres) {

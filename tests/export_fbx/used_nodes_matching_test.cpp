@@ -68,6 +68,48 @@ TEST(UsedNodes, AxesOfTheStandingAndTheLyingModel) {
   EXPECT_EQ(ReaderAxisCodes(c), (AxisCodes{-1, -2, 3}));
 }
 
+// The toe tells forward. A rig without toes (its toe nodes named so that the
+// matching does not take them) has its toe slot filled from the foot, and no
+// forward of its own: the codes then turn the take, as up x side gives it. A
+// toe that points backwards is a real, if mirrored, forward and is kept.
+TEST(UsedNodes, ForwardWithoutAToeMakesTheCodesATurn) {
+  enum class Toe { Forward, Backward, Missing };
+  struct Case {
+    const char* name;
+    bool lying;  // turned to lie z up, facing -y
+    Toe toe;
+    AxisCodes want;
+  };
+  const Case cases[] = {
+      {"standing", false, Toe::Forward, {-1, 3, 2}},
+      {"standing, no toes", false, Toe::Missing, {-1, 3, 2}},
+      {"standing, toes backwards", false, Toe::Backward, {-1, -3, 2}},
+      {"lying", true, Toe::Forward, {-1, -2, 3}},
+      {"lying, no toes", true, Toe::Missing, {-1, -2, 3}},
+      {"lying, toes backwards", true, Toe::Backward, {-1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::RigScene rig = testing::MakeRigScene();
+    if (c.lying) {
+      fbx::SetVectorProperty(*rig.model, "Lcl Rotation", {90.0, 0.0, 0.0}, "Lcl Rotation", "", "A");
+    }
+    for (const char* side : {"Right", "Left"}) {
+      fbx::Object& toe = *NodeNamed(rig.scene, std::string(side) + "ToeBase");
+      if (c.toe == Toe::Missing) toe.name = std::string(side) + "Ball";
+      if (c.toe == Toe::Backward) {
+        fbx::SetVectorProperty(toe, "Lcl Translation", {0.0, -6.0, -12.0}, "Lcl Translation", "",
+                               "A");
+      }
+    }
+    UsedNodeContext c0;
+    GetUsedNodes(c0, rig.scene, rig.model);
+    EXPECT_EQ(c0.ownNode[Index(Joint::RightToe)], c.toe != Toe::Missing);
+    EXPECT_EQ(ReaderAxisCodes(c0), c.want);
+    EXPECT_EQ(Handedness(c.want), c.toe == Toe::Backward ? -1.0 : 1.0);
+  }
+}
+
 TEST(UsedNodes, EachDiscoveryStartsAfresh) {
   // A rig node turned and moved above the Hips.
   testing::RigScene first = testing::MakeRigScene();

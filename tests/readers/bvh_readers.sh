@@ -3,25 +3,26 @@
 # samples. Assimp: every file imports with one animation that drives each
 # joint of its tree. Blender: every file gives an armature with one bone per
 # joint, an animation over all of its lines, and each joint of each frame
-# where the take has it. A reader that is not installed is skipped, visibly.
+# where the take has it. A reader that is not installed is skipped, visibly
+# (under CI=true that fails the check).
 # Usage: bvh_readers.sh <build folder>
 set -euo pipefail
 build=${1:?build folder}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/gltf_reader.bash"
 tests="$build/bin/export_library_tests"
-have_assimp=0 have_blender=0
+have_assimp=0 have_blender=0 status=0
 command -v assimp >/dev/null && have_assimp=1
 command -v blender >/dev/null && have_blender=1
-[ "$have_assimp" -eq 1 ] || echo "bvh_assimp: skipped, assimp is not installed"
-[ "$have_blender" -eq 1 ] || echo "bvh_blender: skipped, blender is not installed"
-[ $((have_assimp + have_blender)) -gt 0 ] || exit 0
+[ "$have_assimp" -eq 1 ] || reader_unavailable bvh_readers assimp "assimp-utils is not installed" || status=1
+[ "$have_blender" -eq 1 ] || reader_unavailable bvh_readers Blender "blender is not installed" || status=1
+[ $((have_assimp + have_blender)) -gt 0 ] || exit "$status"
 [ -x "$tests" ] || { echo "bvh_readers: $tests is missing" >&2; exit 1; }
 
 samples=$(mktemp -d)
 trap 'rm -rf "$samples"' EXIT
 KINOSDK_READER_SAMPLES="$samples" "$tests" --gtest_filter='ReaderSamples.*' >/dev/null
 ls "$samples"/*.bvh >/dev/null 2>&1 || { echo "bvh_readers: no files were written" >&2; exit 1; }
-status=0
 
 # Joints (animated nodes) and all nodes (joints and End Sites) of each tree.
 expect() {

@@ -6,17 +6,18 @@
 # stands on as the file's unanimated pose. Beside it, OUT.joints lists where Blender puts every
 # bone's head at every frame: a first line "frames N", then
 # "frame bone x y z" in Blender's metres, z up, the figure facing -y.
-# Usage: blender --background --factory-startup --python fbx_import_blender_take.py -- BUILD_RIG.py OUT.fbx
+# Words after OUT.fbx build a twin of the rig (see fbx_model_build_rig.py).
+# Usage: blender --background --factory-startup --python fbx_import_blender_take.py -- BUILD_RIG.py OUT.fbx [no-toes]
 import math
 import sys
 
 import bpy
 
-build_rig, out = sys.argv[sys.argv.index("--") + 1:]
+build_rig, out, *twin = sys.argv[sys.argv.index("--") + 1:]
 frames = 40
 
 # The rig script exports the unanimated model; it is built again here.
-sys.argv = [sys.argv[0], "--", out + ".model.fbx"]
+sys.argv = [sys.argv[0], "--", out + ".model.fbx", *twin]
 exec(compile(open(build_rig).read(), build_rig, "exec"), {"__name__": "__main__"})
 
 scene = bpy.context.scene

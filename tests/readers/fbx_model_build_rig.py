@@ -2,12 +2,17 @@
 # FBX, as a user's model for the model export: an armature of three spine
 # joints, neck, head, arms, legs and five fingers of three joints a hand, a
 # body of boxes skinned to it, and a head with "jawOpen" and "eyeBlinkLeft".
-# Usage: blender --background --factory-startup --python fbx_model_build_rig.py -- OUT.fbx
+# Twins, by words after the file name: "no-toes" names the toe bones so that
+# no matching takes them for toes (the rig has no toes, as far as a reader
+# can tell); "z-up" writes the file z up, front -y, as Blender stands it,
+# instead of turning it y up.
+# Usage: blender --background --factory-startup --python fbx_model_build_rig.py -- OUT.fbx [no-toes] [z-up]
 import bmesh
 import bpy
 import sys
 
-out = sys.argv[sys.argv.index("--") + 1]
+out, *twin = sys.argv[sys.argv.index("--") + 1:]
+toe = "Ball" if "no-toes" in twin else "ToeBase"
 bpy.ops.wm.read_factory_settings(use_empty=True)
 scene = bpy.context.scene
 
@@ -22,7 +27,7 @@ for side, s in (("Right", -1), ("Left", 1)):
     bones += [(side + "UpLeg", "Hips", (s * 0.1, 0, 0.95), (s * 0.1, 0, 0.53)),
               (side + "Leg", side + "UpLeg", (s * 0.1, 0, 0.53), (s * 0.1, 0, 0.11)),
               (side + "Foot", side + "Leg", (s * 0.1, 0, 0.11), (s * 0.1, -0.12, 0.03)),
-              (side + "ToeBase", side + "Foot", (s * 0.1, -0.12, 0.03), (s * 0.1, -0.2, 0.03)),
+              (side + toe, side + "Foot", (s * 0.1, -0.12, 0.03), (s * 0.1, -0.2, 0.03)),
               (side + "Shoulder", "Spine2", (s * 0.05, 0, 1.46), (s * 0.17, 0, 1.46)),
               (side + "Arm", side + "Shoulder", (s * 0.17, 0, 1.46), (s * 0.45, 0, 1.46)),
               (side + "ForeArm", side + "Arm", (s * 0.45, 0, 1.46), (s * 0.7, 0, 1.46)),
@@ -96,5 +101,7 @@ for i, v in enumerate(face_mesh.vertices):
     if v.co.x > 0 and v.co.z > 1.7:
         blink.data[i].co.z -= 0.03
 
-bpy.ops.export_scene.fbx(filepath=out, bake_anim=False)
+# Blender names as forward the axis that its figures turn their backs to.
+axes = {"axis_up": "Z", "axis_forward": "Y"} if "z-up" in twin else {}
+bpy.ops.export_scene.fbx(filepath=out, bake_anim=False, **axes)
 print("BUILT", out)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Opens the skeleton FBX files of the export with the outside readers:
-# Assimp and FBX2glTF read both forms with their animation, and Blender
-# (binary form only) builds the armature, plays the action over every key and
-# puts every joint within 0.1 mm of the take. A reader that is not installed
-# is skipped, visibly. Usage: fbx_skeleton_readers.sh <build folder>
+# Assimp and FBX2glTF read both forms with their animation, Blender (binary
+# form only) builds the armature, plays the action over every key and puts
+# every joint within 0.1 mm of the take, and three.js's FBXLoader does the
+# same from both forms, reading no value as NaN. A reader that is not
+# installed is skipped, visibly (under CI=true it fails the check).
+# Usage: fbx_skeleton_readers.sh <build folder>
 set -euo pipefail
 build=${1:?build folder}
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,7 +41,7 @@ if command -v assimp >/dev/null; then
   done
   echo "fbx_skeleton_readers: assimp done"
 else
-  echo "fbx_skeleton_readers: assimp skipped, assimp-utils is not installed"
+  reader_unavailable fbx_skeleton_readers assimp "assimp-utils is not installed" || failed=$((failed + 1))
 fi
 
 # FBX2glTF reads through the vendor's library, the strictest reader: from a
@@ -60,7 +62,19 @@ print(len(names), "Hips" in names, len(animations), bool(moving))')
   done
   echo "fbx_skeleton_readers: FBX2glTF done"
 else
-  echo "fbx_skeleton_readers: FBX2glTF skipped, neither FBX2GLTF, FBX2glTF nor npm is at hand"
+  reader_unavailable fbx_skeleton_readers FBX2glTF "$gltf_missing" || failed=$((failed + 1))
+fi
+
+# three.js in plain node, both forms; the joints files are in centimetres.
+find_threejs "$root"
+if [ -n "$threejs" ]; then
+  for file in "$samples"/*_binary.fbx "$samples"/*_ascii.fbx; do
+    name=$(basename "$file" .fbx)
+    threejs_replay "$file" "$samples/${name%_*}.joints" fbx_skeleton_readers 0.01 ||
+      failed=$((failed + 1))
+  done
+else
+  reader_unavailable fbx_skeleton_readers three.js "$threejs_missing" || failed=$((failed + 1))
 fi
 
 if command -v blender >/dev/null; then
@@ -110,7 +124,7 @@ PY
     echo "fbx_skeleton_readers: Blender on $name: largest joint distance $worst m"
   done
 else
-  echo "fbx_skeleton_readers: Blender skipped, blender is not installed"
+  reader_unavailable fbx_skeleton_readers Blender "blender is not installed" || failed=$((failed + 1))
 fi
 
 echo "fbx_skeleton_readers: $failed failed"

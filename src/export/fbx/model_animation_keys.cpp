@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "export/fbx/angle_continuity.h"
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
 #include "fbxio/scene_nodes.h"
@@ -149,6 +150,13 @@ void ModelKeyWriter::Key(fbx::CurveData* curve, std::int64_t ticks, double value
   fbx::SetKey(*curve, fbx::AddKey(*curve, ticks), static_cast<float>(value), kInterpolation);
 }
 
+void ModelKeyWriter::KeyAngle(fbx::CurveData* curve, std::int64_t ticks, double degrees) const {
+  if (curve != nullptr && keyCount_ > 0 && !curve->keys.empty()) {
+    degrees = NearestTurnDegrees(degrees, curve->keys.back().value);
+  }
+  Key(curve, ticks, degrees);
+}
+
 void ModelKeyWriter::WriteMotionFrameKeys(double rate, const ModelPose& pose) {
   // The hands' wrist orientations stand for the body's.
   std::array<Quat, kUsedSlotCount> slots = pose.slots;
@@ -165,9 +173,9 @@ void ModelKeyWriter::WriteMotionFrameKeys(double rate, const ModelPose& pose) {
     Key(translationCurves_[2], ticks, t.z);
   }
   for (std::size_t i = 0; i < plan_.nodes.size(); ++i) {
-    Key(rotationCurves_[i][0], ticks, angles_[i].x);
-    Key(rotationCurves_[i][1], ticks, angles_[i].y);
-    Key(rotationCurves_[i][2], ticks, angles_[i].z);
+    KeyAngle(rotationCurves_[i][0], ticks, angles_[i].x);
+    KeyAngle(rotationCurves_[i][1], ticks, angles_[i].y);
+    KeyAngle(rotationCurves_[i][2], ticks, angles_[i].z);
   }
   // Weights are keyed as the take holds them.
   for (const FaceCurve& face : faceCurves_) Key(face.curve, ticks, pose.face[face.channel]);

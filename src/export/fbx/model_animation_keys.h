@@ -65,6 +65,8 @@ class ModelKeyWriter {
   void CollectCurves(const UsedNodeContext& context, fbx::Object& layer,
                      const fbx::Object& modelTop);
   void Key(fbx::CurveData* curve, std::int64_t ticks, double value) const;
+  // An angle key near the key before (angle_continuity.h).
+  void KeyAngle(fbx::CurveData* curve, std::int64_t ticks, double degrees) const;
 
   fbx::Scene& scene_;
   ModelKeyPlan plan_;

@@ -69,6 +69,19 @@ void PrepareExportScene(fbx::Scene& scene, std::span<const MotionData> persons,
   fbx::SetTimeSpan(scene, 0, TimelineStop(persons, fbx::FrameRateOf(mode), framesBetween));
 }
 
+// The file declares the axes its data stand in: those of the first model,
+// merged as it is. A later model of other axes is turned into them, as tools
+// convert a scene; the keys follow, as the axis codes are found afterwards in
+// the export scene. (A model of the other handedness cannot be turned into
+// them: it keeps its side axis reversed.)
+void BringIntoExportAxes(fbx::Scene& exportScene, fbx::Scene& modelScene, bool firstModel) {
+  if (firstModel) {
+    fbx::SetAxes(exportScene, fbx::AxesOf(modelScene));
+  } else {
+    fbx::ConvertAxes(modelScene, fbx::AxesOf(exportScene));
+  }
+}
+
 ModelPose InitialPose(const Vec3& root) {
   ModelPose pose;
   pose.root = root;
@@ -154,6 +167,7 @@ class Exporter {
                   "the model file could not be read: " + modelPaths[i]);
     }
     fbx::ConvertUnits(*modelScene, kCentimetres);
+    BringIntoExportAxes(exportScene, *modelScene, i == 0);
     fbx::Object& reference = MergeModelScene(exportScene, *modelScene);
     GetUsedNodes(state_.nodes, exportScene, &reference);
     done_ += 1.0;

@@ -13,7 +13,7 @@
 // skins, materials, textures and blend shapes as they are (its own animation
 // stays behind), its skeleton and face channels are found (used_nodes.h),
 // and the person's frames become constant keys on them. All persons go into
-// one new file.
+// one new file, which stands in the axes of the first model.
 namespace KSVodoRoviv {
 
 // Result codes of WriteMotionToModelFbx.

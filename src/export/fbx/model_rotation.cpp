@@ -47,14 +47,6 @@ int NearestKeyed(const fbx::Scene& scene, const fbx::Object* from,
 
 }  // namespace
 
-double Handedness(const AxisCodes& axes) {
-  // The permutation (0 1 2 -> a b c) is even when b follows a cyclically.
-  const int a = ModelAxis(axes, 0), b = ModelAxis(axes, 1);
-  double sign = (b - a + kAxes) % kAxes == 1 ? 1.0 : -1.0;
-  for (int k = 0; k < kAxes; ++k) sign *= Sign(axes, k);
-  return sign;
-}
-
 Quat RemapAxes(const Quat& takeOrientation, const AxisCodes& axes) {
   const Vec3 v =
       MapVector({takeOrientation.x, takeOrientation.y, takeOrientation.z}, axes, Handedness(axes));

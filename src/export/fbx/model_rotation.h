@@ -18,10 +18,6 @@
 // "Lcl Rotation" property.
 namespace KSVodoRoviv {
 
-// +1 when the codes keep handedness, -1 when they mirror: the determinant of
-// their signed permutation.
-double Handedness(const AxisCodes& axes);
-
 // A take orientation in the model's axes. When the codes mirror (a left-handed
 // assignment) the vector part also changes sign, so that the result is the
 // same turn seen in the mirrored axes.

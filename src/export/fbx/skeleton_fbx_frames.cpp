@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "export/fbx/angle_continuity.h"
 #include "export/fbx/skeleton_fbx_export.h"
 #include "fbxio/anim_curve.h"
 #include "math/euler_decomposition.h"
@@ -97,6 +98,21 @@ void StoreAngles(const FileFramePose& pose, SkeletonFrameRecord& record) {
   }
 }
 
+// Every angle of a record near the same angle in the record before
+// (angle_continuity.h).
+void KeepNearPrevious(const SkeletonFrameRecord& previous, SkeletonFrameRecord& record) {
+  const auto keep = [](const float(&before)[3], float(&angles)[3]) {
+    for (int i = 0; i < 3; ++i) {
+      angles[i] = static_cast<float>(NearestTurnDegrees(angles[i], before[i]));
+    }
+  };
+  for (int j = 0; j < kBodyJointCount; ++j) keep(previous.body[j], record.body[j]);
+  for (int k = 0; k < kHandJointCount; ++k) {
+    keep(previous.rightHand[k], record.rightHand[k]);
+    keep(previous.leftHand[k], record.leftHand[k]);
+  }
+}
+
 SkeletonFrameRecord RestRecord(const MotionData& person) {
   SkeletonFrameRecord record;
   record.interpolation = fbx::key_flags::kConstant;
@@ -122,6 +138,7 @@ void ComputeSkeletonFrames(SkeletonFbxExportState& state, const MotionData& pers
       StoreFileRoot(person.body[i].jointPos[Index(Joint::Hips)], record.root);
     }
     StoreAngles(PoseOfFrame(person, i), record);
+    KeepNearPrevious(state.frames.back(), record);
     state.frames.push_back(record);
     const double done = static_cast<double>(i - first + 1) / count;
     state.run.PublishFraction(CappedFraction(span.from + (span.to - span.from) * done));

@@ -171,6 +171,14 @@ bool NamesThreeAxes(std::span<const int, 3> codes) {
   return true;
 }
 
+double Handedness(const AxisCodes& axes) {
+  // The permutation (0 1 2 -> a b c) is even when b follows a cyclically.
+  const int a = std::abs(axes[0]) - 1, b = std::abs(axes[1]) - 1;
+  double sign = (b - a + 3) % 3 == 1 ? 1.0 : -1.0;
+  for (const int code : axes) sign *= code < 0 ? -1.0 : 1.0;
+  return sign;
+}
+
 int SlotParent(int slot) {
   if (slot < kRightHandFirstSlot) return kBodyParents[slot];
   const int first = slot < kLeftHandFirstSlot ? kRightHandFirstSlot : kLeftHandFirstSlot;
@@ -294,12 +302,20 @@ void DetectModelAxes(UsedNodeContext& context) {
   if (upAxis == 1) across.y = 0.0;
   if (upAxis == 2) across.z = 0.0;
   if (const int axis = DominantAxis(across); axis >= 0) codes[0] = AxisCode(side, axis);
-  // Forward runs from the right foot to the right toe, along the axis left over.
+  // Forward runs from the right foot to the right toe, along the axis left
+  // over. Where the toe gives no direction (a rig without toes fills the toe
+  // slot from the foot), forward is up x side, as in the system's
+  // right-handed axes, so that the codes turn the take and never mirror it.
   const Vec3 front =
       InitialPosition(context, Joint::RightToe) - InitialPosition(context, Joint::RightFoot);
   for (int axis = 0; axis < 3; ++axis) {
     if (axis + 1 != std::abs(codes[2]) && axis + 1 != std::abs(codes[0])) {
       codes[1] = AxisCode(front, axis);
+      const std::span<const int, 3> found(codes, 3);
+      if (Component(front, axis) == 0.0 && NamesThreeAxes(found) &&
+          Handedness({codes[0], codes[1], codes[2]}) < 0.0) {
+        codes[1] = -codes[1];
+      }
       break;
     }
   }

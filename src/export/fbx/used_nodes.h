@@ -120,6 +120,10 @@ struct UsedNodeContext {
 // Whether the codes name three different axes.
 bool NamesThreeAxes(std::span<const int, 3> codes);
 
+// +1 when codes that name three different axes keep handedness (a turn),
+// -1 when they mirror: the determinant of their signed permutation.
+double Handedness(const AxisCodes& axes);
+
 // Refills the context from the scene, afresh: nothing of an earlier
 // discovery survives. With a model node, the body is searched from it and
 // meshes below its FBX parent; without one, both from the scene's root. The
