@@ -286,7 +286,9 @@ KINOVAR_API void DataRebuildWithParam(MotionData* md, RebuildParam param);
    MotionData), which become its reference positions, and corrects the root's path. The param
    version retargets the parts switched on over a frame range: the record keeps that range only,
    in new arrays, its root starting at referenceRoot's x and y; a range beyond the take is
-   clamped as by CutMD, with its lines. */
+   clamped as by CutMD, with its lines. A target skeleton, or the x and y of referenceRoot,
+   holding a number that is not finite is refused with one line, and the take stays as it
+   was. */
 KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHand[20][3],
                               double leftHand[20][3]);
 KINOVAR_API void DataRedirectWithParam(MotionData* md, double body[23][3], double rightHand[20][3],
@@ -314,7 +316,8 @@ KINOVAR_API void Zuptdata_SemiAuto(MotionData* md, int frame, uint32_t code, uin
 /* Turns both arms of every frame for a model whose arms rest at another angle: the right arm by
    -angle and the left by +angle (radians) about the body's horizontal axis across the hips'
    heading, the less the further an upper arm has turned away from hanging. Joint positions are
-   refreshed. */
+   refreshed. An angle that is not finite is refused with one line, and the take stays as it
+   was. */
 KINOVAR_API void AdjustArmsQuatForModel(MotionData* md, double angle);
 
 /* ---- Pose editing ----
