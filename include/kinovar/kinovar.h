@@ -346,7 +346,9 @@ KINOVAR_API void SingleframeKeyPose(MotionData* src, MotionData* dst, uint32_t m
    absent; the key frame must be present, the present entries must not decrease and must lie in
    the take, or dst gets a plain copy, as it does from a source without a body part). A non-zero
    carryRoot moves the roots of every later frame by the offset the edit leaves at its last frame.
-   option has no effect. dst's old arrays are released; dst may be src. */
+   A turn is blended at unit length, and the key frame of each blend receives the whole edit,
+   also where the joint stands still. option has no effect. dst's old arrays are released; dst
+   may be src. */
 KINOVAR_API void MultiframeKeyPose(MotionData* src, MotionData* dst, uint32_t mode, int keys[5],
                                    uint32_t joint, double move[3], double turn[3], uint8_t option,
                                    uint8_t carryRoot);
