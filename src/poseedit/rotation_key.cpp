@@ -136,8 +136,6 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
   if (turn.x == 0.0 && turn.y == 0.0 && turn.z == 0.0) return;
   const PoseJoint target = ResolvePoseJoint(joint);
   const bool blends = StoredOrientation(take, first, target) != nullptr;
-  // The blend starts from the first frame as stored, before any normalising.
-  const Quat storedFirst = blends ? LoadQuat(StoredOrientation(take, first, target)) : Quat{};
   if (blends && IsMode(mode, PoseEditMode::TurnWithFollowers)) {
     NormaliseOrientations(take);
   }
@@ -155,9 +153,11 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
     Quat qT = LoadQuat(StoredOrientation(take, key, target));
     // The blend takes the shorter way round.
     if (Dot(qK, qT) < 0.0) qT = qT * -1.0;
-    const Quat qF = key == first ? qK : storedFirst;
+    // The blend starts from the first frame at the unit length of the steps it
+    // scales, so that the key lands on the edit whatever length was stored.
+    const Quat qF = unedited(first);
     const Quat qL = key == last ? qK : unedited(last);
-    blend.start = key == first ? qT : storedFirst;
+    blend.start = key == first ? qT : qF;
     blend.before = BlendTowards(qF, qK, qT, key - first);
     blend.after = BlendTowards(qL, qK, qT, key - last);
     KeepBlendInBounds(blend, last, unedited);

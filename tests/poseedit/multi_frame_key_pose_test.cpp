@@ -291,26 +291,30 @@ TEST(EditMultiFrameKeyPose, AKeyOnAStillJointReceivesTheWholeEdit) {
   };
   for (const std::uint32_t mode : {0u, 1u}) {
     for (const auto& c : cases) {
-      EditTake take(20);
-      REQUIRE_TAKE(take);
-      for (int f = 1; f < 20; ++f) take.body(f) = take.body(0);  // a still take
-      const Snapshot entry(take.md());
-      MotionData destination{};
-      EditMultiFrameKeyPose(take.md(), destination, {mode, 16, {}, {30.0, 0.0, 0.0}}, c.keys.k,
-                            false);
-      const Quat still = Arm(entry.md(), 0);
-      const auto turned = [&](int f) { return DegreesBetween(Arm(destination, f), still); };
-      SCOPED_TRACE(::testing::Message() << "mode " << mode << " from " << c.first);
-      EXPECT_LT(DegreesBetween(Arm(destination, 5), TurnedByAngles(still, turn)), 1e-9);
-      // The turn grows towards the key and shrinks after it; the ends keep their own.
-      for (int f = c.first; f < 5; ++f) EXPECT_LT(turned(f), turned(f + 1)) << f;
-      for (int f = 5; f < c.last; ++f) EXPECT_GT(turned(f), turned(f + 1)) << f;
-      for (int f = 0; f < 20; ++f) {
-        if ((f <= c.first || f >= c.last) && f != 5) {
-          EXPECT_LT(turned(f), 1e-9) << f;
+      for (const double length : {1.0, 2.0}) {
+        EditTake take(20);
+        REQUIRE_TAKE(take);
+        for (int f = 1; f < 20; ++f) take.body(f) = take.body(0);  // a still take
+        take.Scale(length);
+        const Snapshot entry(take.md());
+        MotionData destination{};
+        EditMultiFrameKeyPose(take.md(), destination, {mode, 16, {}, {30.0, 0.0, 0.0}}, c.keys.k,
+                              false);
+        const Quat still = Arm(entry.md(), 0);
+        const auto turned = [&](int f) { return DegreesBetween(Arm(destination, f), still); };
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << mode << " from " << c.first << " length " << length);
+        EXPECT_LT(DegreesBetween(Arm(destination, 5), TurnedByAngles(still, turn)), 1e-9);
+        // The turn grows towards the key and shrinks after it; the ends keep their own.
+        for (int f = c.first; f < 5; ++f) EXPECT_LT(turned(f), turned(f + 1)) << f;
+        for (int f = 5; f < c.last; ++f) EXPECT_GT(turned(f), turned(f + 1)) << f;
+        for (int f = 0; f < 20; ++f) {
+          if ((f <= c.first || f >= c.last) && f != 5) {
+            EXPECT_LT(turned(f), 1e-9) << f;
+          }
         }
+        FreeMotionData(&destination);
       }
-      FreeMotionData(&destination);
     }
   }
 }
