@@ -190,7 +190,8 @@ KINOVAR_API void MDDecrypt(MotionData* md);
    the target and takes its place only when complete. Every part the take has is saved; several
    persons are saved with person 0's parts and frame count, and a person lacking one of those
    refuses the save. Values are stored as scaled integers, truncated and held to each field's
-   range: positions to 0.01 mm (reference positions to 1 mm), quaternion components to 1e-4,
+   range (a value beyond it, infinity included, as its nearest bound; NaN as its lowest):
+   positions to 0.01 mm (reference positions to 1 mm), quaternion components to 1e-4,
    frequency to 0.1 Hz, face weights to 0.01. Joint positions 1..22 and contact points are not
    stored; a load recomputes them. */
 KINOVAR_API void SaveMD(MotionData md, const char* path);
@@ -214,7 +215,7 @@ KINOVAR_API void LoadMDMult(const char* path, MotionData* persons);
 /* Opens "path.md" for one person: body holds 23 x 3 and rightHand and leftHand 20 x 3
    reference positions (metres), row after row; the flags (non-zero) choose the parts that
    every frame writes. A reference joint at the origin, other than the body's root and the hand
-   wrists, is written just off its parent. */
+   wrists, is written just off its parent. Values are stored as SaveMD stores them. */
 KINOVAR_API void WriteMDFileHead(const char* path, double* body, double* rightHand,
                                  double* leftHand, double frequency, uint8_t bodyFlag,
                                  uint8_t rightFlag, uint8_t leftFlag, uint8_t faceFlag);
