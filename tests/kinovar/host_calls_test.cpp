@@ -258,6 +258,41 @@ TEST(HostCalls, IndicesAtTheEndsOfTheirTypesStayInsideTheTake) {
   }
 }
 
+// A record whose frame count is negative, the lowest int included, has no
+// frames: the whole-take calls change none and compute no frame before the first.
+TEST(HostCalls, ANegativeFrameCountIsATakeWithoutFrames) {
+  const WalkTake walk(StraightWalk());
+  const std::function<void(MotionData*)> calls[] = {
+      [](MotionData* md) { DataRebuild(md); },
+      [](MotionData* md) {
+        DataRebuildWithParam(md, RebuildParam{1, 1, 1, 1, 1, 1, 0, 0, {}});
+      },
+      [](MotionData* md) { MotionDrive(md); },
+      [](MotionData* md) { MotionFIKDrive(md); },
+      [](MotionData* md) { FootFallRebuild(md); },
+      [](MotionData* md) { AdjustArmsQuatForModel(md, 0.3); },
+      [](MotionData* md) {
+        DataRedirect(md, md->bodyRefPos, md->rightHandRefPos, md->leftHandRefPos);
+      },
+  };
+  int n = 0;
+  for (const auto& call : calls) {
+    for (const int count : {std::numeric_limits<int>::min(), -1}) {
+      SCOPED_TRACE(::testing::Message() << n << " " << count);
+      OwnTake take(walk.md());
+      BodyFrame* const frames = take->body;
+      take->frameCount = count;
+      ::testing::internal::CaptureStdout();
+      call(&*take);
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(take->frameCount, count);
+      ASSERT_EQ(take->body, frames);
+      EXPECT_EQ(std::memcmp(frames, walk.md().body, 60 * sizeof(BodyFrame)), 0);
+    }
+    ++n;
+  }
+}
+
 ExportProgress ModelProgress() {
   ExportProgress p{-1, -1.0f};
   GetExportProgressFBXWithBS(&p);
