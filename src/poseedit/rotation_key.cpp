@@ -47,7 +47,7 @@ SideBlend BlendTowards(const Quat& from, const Quat& to, const Quat& goal, std::
   SideBlend side;
   for (int c = 0; c < 4; ++c) {
     if (steps != 0) side.evenShare[c] = (g[c] - b[c]) / static_cast<double>(steps);
-    const double factor = (g[c] - a[c]) / (b[c] - a[c]);
+    const double factor = b[c] != a[c] ? (g[c] - a[c]) / (b[c] - a[c]) : 0.0;
     if (b[c] != a[c] && std::isfinite(factor)) {
       side.factor[c] = factor;
     } else {
