@@ -190,7 +190,8 @@ KINOVAR_API void MDDecrypt(MotionData* md);
    the target and takes its place only when complete. Every part the take has is saved; several
    persons are saved with person 0's parts and frame count, and a person lacking one of those
    refuses the save. Values are stored as scaled integers, truncated and held to each field's
-   range: positions to 0.01 mm (reference positions to 1 mm), quaternion components to 1e-4,
+   range (a value beyond it, infinity included, as its nearest bound; NaN as its lowest):
+   positions to 0.01 mm (reference positions to 1 mm), quaternion components to 1e-4,
    frequency to 0.1 Hz, face weights to 0.01. Joint positions 1..22 and contact points are not
    stored; a load recomputes them. */
 KINOVAR_API void SaveMD(MotionData md, const char* path);
@@ -214,7 +215,7 @@ KINOVAR_API void LoadMDMult(const char* path, MotionData* persons);
 /* Opens "path.md" for one person: body holds 23 x 3 and rightHand and leftHand 20 x 3
    reference positions (metres), row after row; the flags (non-zero) choose the parts that
    every frame writes. A reference joint at the origin, other than the body's root and the hand
-   wrists, is written just off its parent. */
+   wrists, is written just off its parent. Values are stored as SaveMD stores them. */
 KINOVAR_API void WriteMDFileHead(const char* path, double* body, double* rightHand,
                                  double* leftHand, double frequency, uint8_t bodyFlag,
                                  uint8_t rightFlag, uint8_t leftFlag, uint8_t faceFlag);
@@ -286,7 +287,9 @@ KINOVAR_API void DataRebuildWithParam(MotionData* md, RebuildParam param);
    MotionData), which become its reference positions, and corrects the root's path. The param
    version retargets the parts switched on over a frame range: the record keeps that range only,
    in new arrays, its root starting at referenceRoot's x and y; a range beyond the take is
-   clamped as by CutMD, with its lines. */
+   clamped as by CutMD, with its lines. A target skeleton, or the x and y of referenceRoot,
+   holding a number that is not finite is refused with one line, and the take stays as it
+   was. */
 KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHand[20][3],
                               double leftHand[20][3]);
 KINOVAR_API void DataRedirectWithParam(MotionData* md, double body[23][3], double rightHand[20][3],
@@ -314,7 +317,8 @@ KINOVAR_API void Zuptdata_SemiAuto(MotionData* md, int frame, uint32_t code, uin
 /* Turns both arms of every frame for a model whose arms rest at another angle: the right arm by
    -angle and the left by +angle (radians) about the body's horizontal axis across the hips'
    heading, the less the further an upper arm has turned away from hanging. Joint positions are
-   refreshed. */
+   refreshed. An angle that is not finite is refused with one line, and the take stays as it
+   was. */
 KINOVAR_API void AdjustArmsQuatForModel(MotionData* md, double angle);
 
 /* ---- Pose editing ----
@@ -343,7 +347,9 @@ KINOVAR_API void SingleframeKeyPose(MotionData* src, MotionData* dst, uint32_t m
    absent; the key frame must be present, the present entries must not decrease and must lie in
    the take, or dst gets a plain copy, as it does from a source without a body part). A non-zero
    carryRoot moves the roots of every later frame by the offset the edit leaves at its last frame.
-   option has no effect. dst's old arrays are released; dst may be src. */
+   A turn is blended at unit length, and the key frame of each blend receives the whole edit,
+   also where the joint stands still. option has no effect. dst's old arrays are released; dst
+   may be src. */
 KINOVAR_API void MultiframeKeyPose(MotionData* src, MotionData* dst, uint32_t mode, int keys[5],
                                    uint32_t joint, double move[3], double turn[3], uint8_t option,
                                    uint8_t carryRoot);

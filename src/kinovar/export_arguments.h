@@ -3,6 +3,8 @@
 // What the exported calls check before their worker starts (their arguments,
 // and the claim on their kind of operation), and the paths they make.
 
+#include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,6 +34,19 @@ inline bool ArgumentsGiven(const char* exportName, std::initializer_list<NamedAr
 
 inline bool ArgumentGiven(const char* exportName, const void* pointer, const char* name) {
   return ArgumentsGiven(exportName, {{pointer, name}});
+}
+
+// True when every value is finite; otherwise one "<name> is not finite" line.
+// A NaN or an infinity would spread through a take for good.
+inline bool FiniteArgument(const char* exportName, const double* values, std::size_t count,
+                           const char* name) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) {
+      platform::PrintError(exportName, std::string(name) + " is not finite");
+      return false;
+    }
+  }
+  return true;
 }
 
 inline constexpr std::string_view kFbxExtension = ".fbx";

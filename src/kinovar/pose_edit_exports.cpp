@@ -1,14 +1,10 @@
 // Exports of the pose and key-pose edits. Each checks its pointers and numbers,
 // then hands the work to one worker.
 
-#include <cmath>
-#include <string>
-
 #include "kinovar/export_arguments.h"
 #include "kinovar/export_guard.h"
 #include "kinovar/kinovar.h"
 #include "kinovar/library_state.h"
-#include "platform/console.h"
 #include "poseedit/multi_frame_key_pose.h"
 #include "poseedit/single_frame_pose.h"
 
@@ -17,16 +13,9 @@ namespace pe = KSVodoRoviv::poseedit;
 
 namespace {
 
-// A NaN or an infinity would spread through the edited frames for good.
-bool Finite(const double v[3], const char* exportName, const char* argument) {
-  if (std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2])) return true;
-  platform::PrintError(exportName, std::string(argument) + " is not finite");
-  return false;
-}
-
 bool ValidEdit(const char* exportName, const double move[3], const double turn[3]) {
   return ArgumentsGiven(exportName, {{move, "move"}, {turn, "turn"}}) &&
-         Finite(move, exportName, "move") && Finite(turn, exportName, "turn");
+         FiniteArgument(exportName, move, 3, "move") && FiniteArgument(exportName, turn, 3, "turn");
 }
 
 pe::PoseEdit EditOf(uint32_t mode, uint32_t joint, const double move[3], const double turn[3]) {

@@ -14,8 +14,14 @@ namespace rc = KSVodoRoviv::reconstruction;
 
 namespace {
 
-bool MissingTargets(const char* exportName, const void* body, const void* right, const void* left) {
-  return !ArgumentsGiven(exportName, {{body, "body"}, {right, "rightHand"}, {left, "leftHand"}});
+// The target skeletons become the take's reference pose: all three must be
+// given and finite.
+bool UsableTargets(const char* exportName, const double (*body)[3], const double (*right)[3],
+                   const double (*left)[3]) {
+  return ArgumentsGiven(exportName, {{body, "body"}, {right, "rightHand"}, {left, "leftHand"}}) &&
+         FiniteArgument(exportName, &body[0][0], 23 * 3, "body") &&
+         FiniteArgument(exportName, &right[0][0], 20 * 3, "rightHand") &&
+         FiniteArgument(exportName, &left[0][0], 20 * 3, "leftHand");
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHa
                               double leftHand[20][3]) {
   GuardedCall("DataRedirect", [&] {
     if (!ArgumentGiven("DataRedirect", md, "md") ||
-        MissingTargets("DataRedirect", body, rightHand, leftHand)) {
+        !UsableTargets("DataRedirect", body, rightHand, leftHand)) {
       return;
     }
     rc::RedirectMotion(Library().motion, *md, {body, rightHand, leftHand});
@@ -50,8 +56,10 @@ KINOVAR_API void DataRedirect(MotionData* md, double body[23][3], double rightHa
 KINOVAR_API void DataRedirectWithParam(MotionData* md, double body[23][3], double rightHand[20][3],
                                        double leftHand[20][3], RedirectParam param) {
   GuardedCall("DataRedirectWithParam", [&] {
+    // Only x and y of the reference root place the range.
     if (!ArgumentGiven("DataRedirectWithParam", md, "md") ||
-        MissingTargets("DataRedirectWithParam", body, rightHand, leftHand)) {
+        !UsableTargets("DataRedirectWithParam", body, rightHand, leftHand) ||
+        !FiniteArgument("DataRedirectWithParam", param.referenceRoot, 2, "referenceRoot")) {
       return;
     }
     rc::RedirectMotionWithParam(Library().motion, *md, {body, rightHand, leftHand}, param);
@@ -109,7 +117,10 @@ KINOVAR_API void Zuptdata_SemiAuto(MotionData* md, int frame, uint32_t code, uin
 
 KINOVAR_API void AdjustArmsQuatForModel(MotionData* md, double angle) {
   GuardedCall("AdjustArmsQuatForModel", [&] {
-    if (!ArgumentGiven("AdjustArmsQuatForModel", md, "md")) return;
+    if (!ArgumentGiven("AdjustArmsQuatForModel", md, "md") ||
+        !FiniteArgument("AdjustArmsQuatForModel", &angle, 1, "angle")) {
+      return;
+    }
     rc::AdjustArmsForModel(*md, angle);
   });
 }

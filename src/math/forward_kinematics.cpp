@@ -75,7 +75,7 @@ void UpdateKinematics(MotionData* md, int first, int last) {
   // In 64 bits, so that a corrupt frame count cannot overflow the clamp.
   const long long begin = std::max(first, 0);
   const long long end = std::min<long long>(last, static_cast<long long>(md->frameCount) - 1);
-  if (begin >= end) return;
+  if (begin > end) return;
   if (md->body == nullptr) return;
   const SkeletonGeometry geometry(md->bodyRefPos);
   for (long long i = begin; i <= end; ++i) {

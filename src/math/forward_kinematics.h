@@ -20,8 +20,9 @@ void BodyForwardKinematics(const SkeletonGeometry& geom, const double root[3],
 
 // Recomputes joints 1 .. 22 and the contact points of frames first .. last
 // (clamped into the take) from the stored roots and segment quaternions, and
-// copies the wrists into present hand frames. Fewer than two frames in the
-// range, a null record or a take without body part: nothing changes.
+// copies the wrists into present hand frames. Each frame stands alone, so a
+// range of one frame is refreshed too. An empty range, a null record or a take
+// without body part: nothing changes.
 void UpdateKinematics(MotionData* md, int first, int last);
 
 }  // namespace KSVodoRoviv

@@ -11,12 +11,21 @@ namespace KSVodoRoviv {
 // value written is 1 - 2^(8n-1), and 2^(8n-1) itself is written as 0x80 00 ..
 // and read back as positive.
 
+inline constexpr double kTwoTo63 = 9223372036854775808.0;
+
 // Truncation toward zero; NaN and values beyond 64 bits count as the lowest
-// 64-bit integer, so they clamp to the lower bound of any range.
+// 64-bit integer.
 inline int64_t TruncateToInt64(double value) {
-  constexpr double kLimit = 9223372036854775808.0;  // 2^63
-  if (!(value > -kLimit && value < kLimit)) return std::numeric_limits<int64_t>::min();
+  if (!(value > -kTwoTo63 && value < kTwoTo63)) return std::numeric_limits<int64_t>::min();
   return static_cast<int64_t>(value);
+}
+
+// The truncation a packed value starts from: beyond 64 bits it takes the nearest
+// bound, so that a huge value clamps to the top of its range as a merely large
+// one does; NaN still counts as the lowest.
+inline int64_t SaturatingTruncate(double value) {
+  if (value >= kTwoTo63) return std::numeric_limits<int64_t>::max();
+  return TruncateToInt64(value);
 }
 
 struct PackRange {
@@ -38,7 +47,7 @@ inline PackRange PackedRange(int bytes, bool isSigned) {
 // in two's complement. Bytes are taken from its low 32 bits.
 inline uint32_t PackedWord(double value, int bytes, bool isSigned) {
   const PackRange range = PackedRange(bytes, isSigned);
-  int64_t v = TruncateToInt64(value);
+  int64_t v = SaturatingTruncate(value);
   if (v > range.highest) v = range.highest;
   if (v < range.lowest) v = range.lowest;
   if (v < 0 && bytes < 8) v += int64_t{1} << (8 * bytes);

@@ -36,6 +36,13 @@ inline std::ptrdiff_t FrameCount(const MotionData& md) {
   return md.frameCount > 0 ? md.frameCount : 0;
 }
 
+// The number of the take's last frame; -1 for a take without frames. A count
+// taken from the caller's record may be anything, and one less than the lowest
+// int would overflow.
+inline int LastFrameIndex(const MotionData& md) {
+  return md.frameCount > 0 ? md.frameCount - 1 : -1;
+}
+
 // A take the library builds for itself; its arrays go when it does.
 class WorkingTake {
  public:

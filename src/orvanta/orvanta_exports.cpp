@@ -39,6 +39,9 @@ void Report(std::string_view exportName, Outcome outcome) {
     case Outcome::NotFinite:
       platform::PrintError(exportName, "the result would not be finite");
       return;
+    case Outcome::NotFiniteInput:
+      platform::PrintError(exportName, "a position or orientation is not finite");
+      return;
     case Outcome::Failed:
       platform::PrintError(exportName, "internal failure, nothing was changed");
       return;
@@ -53,8 +56,17 @@ void RunAndReport(std::string_view exportName, auto&& work) noexcept {
   }
 }
 
-bool CalibrateAllVRExport(const AllVrInput& input) noexcept {
-  return Guarded([&] { return CalibrateAllVR(gVrCalibration, input); }) == Outcome::Done;
+// A result code of its own; only the refusal of numbers that are not finite
+// also prints its line.
+bool CalibrateAllVRExport(std::string_view exportName, const AllVrInput& input) noexcept {
+  const Outcome outcome = Guarded([&] { return CalibrateAllVR(gVrCalibration, input); });
+  if (outcome == Outcome::NotFiniteInput) {
+    try {
+      Report(exportName, outcome);
+    } catch (...) {
+    }
+  }
+  return outcome == Outcome::Done;
 }
 
 AllVrInput MakeAllVrInput(bool rValid, const double* rPosA, const double* rPosB,
@@ -88,9 +100,10 @@ ORVANTA_API bool InitialAllVRCalibration(bool rValid, const double rPosA[3], con
                                          const double lQuatA[4], const double lQuatB[4],
                                          bool hValid, const double hPos[3], const double hQuat[4]) {
   constexpr bool kReplaceOrigin = true;
-  return CalibrateAllVRExport(MakeAllVrInput(rValid, rPosA, rPosB, rQuatA, rQuatB, lValid, lPosA,
-                                             lPosB, lQuatA, lQuatB, hValid, hPos, hQuat,
-                                             kReplaceOrigin));
+  return CalibrateAllVRExport(
+      "InitialAllVRCalibration",
+      MakeAllVrInput(rValid, rPosA, rPosB, rQuatA, rQuatB, lValid, lPosA, lPosB, lQuatA, lQuatB,
+                     hValid, hPos, hQuat, kReplaceOrigin));
 }
 
 ORVANTA_API bool InitialAllVRCalibrationV2(bool rValid, const double rPosA[3],
@@ -100,9 +113,10 @@ ORVANTA_API bool InitialAllVRCalibrationV2(bool rValid, const double rPosA[3],
                                            const double lQuatA[4], const double lQuatB[4],
                                            bool hValid, const double hPos[3], const double hQuat[4],
                                            bool replaceOrigin) {
-  return CalibrateAllVRExport(MakeAllVrInput(rValid, rPosA, rPosB, rQuatA, rQuatB, lValid, lPosA,
-                                             lPosB, lQuatA, lQuatB, hValid, hPos, hQuat,
-                                             replaceOrigin));
+  return CalibrateAllVRExport(
+      "InitialAllVRCalibrationV2",
+      MakeAllVrInput(rValid, rPosA, rPosB, rQuatA, rQuatB, lValid, lPosA, lPosB, lQuatA, lQuatB,
+                     hValid, hPos, hQuat, replaceOrigin));
 }
 
 ORVANTA_API void GetAllVRCalibrationData(double rPos[3], double rQuat[4], const void* /*rUnused*/,

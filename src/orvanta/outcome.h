@@ -7,11 +7,12 @@ namespace KSVodoRoviv::orvanta {
 // calibration not valid).
 enum class Outcome {
   Done,
-  Unchanged,  // nothing to do: the device or calibration is not set
-  Refused,    // the input cannot define a frame
-  NullArray,  // an array the call needs is null
-  NotFinite,  // the result would hold NaN or infinity
-  Failed,     // an internal failure such as exhausted memory
+  Unchanged,       // nothing to do: the device or calibration is not set
+  Refused,         // the input cannot define a frame
+  NullArray,       // an array the call needs is null
+  NotFinite,       // the result would hold NaN or infinity
+  NotFiniteInput,  // a number the call would use is NaN or infinite
+  Failed,          // an internal failure such as exhausted memory
 };
 
 }  // namespace KSVodoRoviv::orvanta

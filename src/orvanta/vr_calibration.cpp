@@ -42,6 +42,28 @@ bool HasNeededArrays(const AllVrInput& input) {
   return !h.valid || (h.pos != nullptr && h.quat != nullptr);
 }
 
+bool AllFinite(const double* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+// Every number that a valid device gives is finite: a NaN would otherwise pass
+// the spread test of two trackers unnoticed, or reach the frame. The arrays
+// are those HasNeededArrays asks for, and a second orientation when given.
+bool HasFiniteInput(const AllVrInput& input) {
+  const bool bothTrackers = input.trackers[0].valid && input.trackers[1].valid;
+  for (const TrackerInput& t : input.trackers) {
+    if (!t.valid) continue;
+    if (!AllFinite(t.posA, kPositionSize) || !AllFinite(t.quatA, kQuaternionSize)) return false;
+    if (!bothTrackers && !AllFinite(t.posB, kPositionSize)) return false;
+    if (t.quatB != nullptr && !AllFinite(t.quatB, kQuaternionSize)) return false;
+  }
+  const HeadsetInput& h = input.headset;
+  return !h.valid || (AllFinite(h.pos, kPositionSize) && AllFinite(h.quat, kQuaternionSize));
+}
+
 // The origin is kept on the floor whatever the devices' heights.
 void KeepOnFloor(MatFunc& origin) {
   if (origin.hasElements()) origin[kZ] = 0.0;
@@ -195,6 +217,7 @@ Outcome TransformDevices(const VrCalibration& s, std::span<const DeviceRequest> 
 
 Outcome CalibrateAllVR(VrCalibration& state, const AllVrInput& input) {
   if (!HasNeededArrays(input)) return Outcome::NullArray;
+  if (!HasFiniteInput(input)) return Outcome::NotFiniteInput;
 
   // Worked on a copy, so that a refused calibration leaves the state as it was.
   VrCalibration next = state;

@@ -13,55 +13,73 @@ namespace KSVodoRoviv::poseedit {
 
 namespace {
 
-// One factor for each quaternion component (w, x, y, z).
-struct ComponentFactors {
-  double c[4] = {1.0, 1.0, 1.0, 1.0};
+// How one side of the key carries the joint's steps, component by component
+// (w, x, y, z): each step is scaled by a factor, and a share is added at every
+// frame of the side.
+struct SideBlend {
+  double factor[4] = {1.0, 1.0, 1.0, 1.0};
+  double share[4] = {0.0, 0.0, 0.0, 0.0};
+  // The share that reaches the goal with the steps kept as they are.
+  double evenShare[4] = {0.0, 0.0, 0.0, 0.0};
+
+  void KeepSteps(int c) {
+    factor[c] = 1.0;
+    share[c] = evenShare[c];
+  }
+
+  Quat Step(const Quat& step) const {
+    return {factor[0] * step.w + share[0], factor[1] * step.x + share[1],
+            factor[2] * step.y + share[2], factor[3] * step.z + share[3]};
+  }
 };
 
-// The factor that carries `from` .. `to` onto `from` .. `goal`, component by
-// component; 1.0 where the component does not change, or where the quotient
-// leaves the doubles.
-ComponentFactors FactorsTowards(const Quat& from, const Quat& to, const Quat& goal) {
+// The side from `from` (its end frame) to `to` (the key) bent onto `goal` at the
+// key; `steps` is the number of frames from the end to the key, negative after
+// the key. The steps are scaled where they change the component. Where they do
+// not, or the factor leaves the doubles, no factor can reach the goal: the
+// steps are kept and the difference is shared evenly among the side's frames,
+// so that the key still receives the full edit.
+SideBlend BlendTowards(const Quat& from, const Quat& to, const Quat& goal, std::ptrdiff_t steps) {
   double a[4], b[4], g[4];
   StoreQuat(from, a);
   StoreQuat(to, b);
   StoreQuat(goal, g);
-  ComponentFactors f;
-  for (int i = 0; i < 4; ++i) {
-    if (b[i] == a[i]) continue;
-    const double factor = (g[i] - a[i]) / (b[i] - a[i]);
-    if (std::isfinite(factor)) f.c[i] = factor;
+  SideBlend side;
+  for (int c = 0; c < 4; ++c) {
+    if (steps != 0) side.evenShare[c] = (g[c] - b[c]) / static_cast<double>(steps);
+    const double factor = b[c] != a[c] ? (g[c] - a[c]) / (b[c] - a[c]) : 0.0;
+    if (b[c] != a[c] && std::isfinite(factor)) {
+      side.factor[c] = factor;
+    } else {
+      side.KeepSteps(c);
+    }
   }
-  return f;
-}
-
-Quat ScaledStep(const ComponentFactors& f, const Quat& step) {
-  return {f.c[0] * step.w, f.c[1] * step.x, f.c[2] * step.y, f.c[3] * step.z};
+  return side;
 }
 
 // Blended components stay far enough inside the doubles that their squares,
 // which scale the bones in forward kinematics, do too.
 constexpr double kLargestBlendedComponent = 1e150;
 
-// The joint's track rebuilt from its own steps: from `start`, each step scaled
-// per component by `before` up to the key and by `after` beyond it.
+// The joint's track rebuilt from its own steps: from `start`, each step carried
+// by the blend before the key up to it and by the blend after it beyond.
 struct TrackBlend {
   Quat start;
-  ComponentFactors before, after;
+  SideBlend before, after;
   std::ptrdiff_t first = 0;
   std::ptrdiff_t key = 0;
   Quat raw, previous;
 
   // The blended value at frame f, whose unedited orientation is q; frames come in order.
   Quat Next(std::ptrdiff_t f, const Quat& q) {
-    raw = f == first ? start : raw + ScaledStep(f <= key ? before : after, q - previous);
+    raw = f == first ? start : raw + (f <= key ? before : after).Step(q - previous);
     previous = q;
     return raw;
   }
 };
 
 // A factor from a step too small to divide by could carry a component past any
-// size; such a component keeps its own steps.
+// size; such a component keeps its own steps and reaches the key by even shares.
 template <typename Unedited>
 void KeepBlendInBounds(TrackBlend& blend, std::ptrdiff_t last, const Unedited& unedited) {
   TrackBlend probe = blend;
@@ -70,8 +88,8 @@ void KeepBlendInBounds(TrackBlend& blend, std::ptrdiff_t last, const Unedited& u
     StoreQuat(probe.Next(f, unedited(f)), r);
     for (int c = 0; c < 4; ++c) {
       if (!(std::abs(r[c]) <= kLargestBlendedComponent)) {
-        blend.before.c[c] = 1.0;
-        blend.after.c[c] = 1.0;
+        blend.before.KeepSteps(c);
+        blend.after.KeepSteps(c);
       }
     }
   }
@@ -92,14 +110,15 @@ FramePoints UneditedPoints(const SkeletonGeometry& geometry, const MotionData& t
   return PointsOf(geometry, body.jointPos[0], segments);
 }
 
-// The blended orientation goes into the frame as it is.
+// The blended orientation goes into the frame at unit length, so that no bone
+// stretches; the blend itself goes on from the value before division.
 void GiveOrientation(MotionData& take, std::ptrdiff_t frame, const PoseJoint& joint, const Quat& q,
                      std::uint32_t mode) {
   if (IsMode(mode, PoseEditMode::TurnAlone)) {
-    StoreQuat(q, StoredOrientation(take, frame, joint));
+    StoreQuat(Normalized(q), StoredOrientation(take, frame, joint));
   } else if (IsMode(mode, PoseEditMode::TurnWithFollowers)) {
     FramePose pose = ReadNormalisedPose(take, frame);
-    SetJointOrientation(pose, joint, q, true);
+    SetJointOrientation(pose, joint, Normalized(q), true);
     WriteOrientations(take, frame, pose, joint, true);
   }
 }
@@ -117,8 +136,6 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
   if (turn.x == 0.0 && turn.y == 0.0 && turn.z == 0.0) return;
   const PoseJoint target = ResolvePoseJoint(joint);
   const bool blends = StoredOrientation(take, first, target) != nullptr;
-  // The blend starts from the first frame as stored, before any normalising.
-  const Quat storedFirst = blends ? LoadQuat(StoredOrientation(take, first, target)) : Quat{};
   if (blends && IsMode(mode, PoseEditMode::TurnWithFollowers)) {
     NormaliseOrientations(take);
   }
@@ -136,11 +153,13 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
     Quat qT = LoadQuat(StoredOrientation(take, key, target));
     // The blend takes the shorter way round.
     if (Dot(qK, qT) < 0.0) qT = qT * -1.0;
-    const Quat qF = key == first ? qK : storedFirst;
+    // The blend starts from the first frame at the unit length of the steps it
+    // scales, so that the key lands on the edit whatever length was stored.
+    const Quat qF = unedited(first);
     const Quat qL = key == last ? qK : unedited(last);
-    blend.start = key == first ? qT : storedFirst;
-    blend.before = FactorsTowards(qF, qK, qT);
-    blend.after = FactorsTowards(qL, qK, qT);
+    blend.start = key == first ? qT : qF;
+    blend.before = BlendTowards(qF, qK, qT, key - first);
+    blend.after = BlendTowards(qL, qK, qT, key - last);
     KeepBlendInBounds(blend, last, unedited);
   }
 
@@ -151,10 +170,10 @@ void ApplyRotationKey(MotionData& take, const SkeletonGeometry& geometry, std::u
       const Quat q = unedited(f);
       const Quat raw = blend.Next(f, q);
       if (f == key || !IsZero(q)) {
-        GiveOrientation(take, f, target, key == first ? Normalized(raw) : raw, mode);
+        GiveOrientation(take, f, target, raw, mode);
       }
       // Each frame in mode 1 is recomposed from the take at unit length, the
-      // frames before it included: only the last frame keeps a blended length.
+      // frames before it included.
       if (IsMode(mode, PoseEditMode::TurnWithFollowers) && f < last) {
         NormaliseFrameOrientations(take, f);
       }

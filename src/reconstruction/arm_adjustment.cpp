@@ -6,6 +6,7 @@
 #include "math/forward_kinematics.h"
 #include "math/rotation.h"
 #include "math/skeleton_tables.h"
+#include "motiondata/records.h"
 
 namespace KSVodoRoviv::reconstruction {
 namespace {
@@ -60,7 +61,7 @@ void AdjustArmsForModel(MotionData& md, double angle) {
   if (md.body != nullptr) {
     for (int i = 0; i < md.frameCount; ++i) AdjustArmQuaternions(md.body[i], angle, angle);
   }
-  UpdateKinematics(&md, 0, md.frameCount - 1);
+  UpdateKinematics(&md, 0, LastFrameIndex(md));
 }
 
 }  // namespace KSVodoRoviv::reconstruction

@@ -16,7 +16,7 @@ constexpr double kUnliftedTurn = 1e-4;
 // The range of the steps that always start at frame 0.
 std::optional<StepRange> RangeFromStart(const MotionData& md, int last) {
   if (md.body == nullptr) return std::nullopt;
-  const int end = std::min(last, md.frameCount - 1);
+  const int end = std::min(last, LastFrameIndex(md));
   if (end < 1) return std::nullopt;
   return StepRange{0, end};
 }

@@ -28,9 +28,7 @@ struct Progress {
   void operator()(double value) const { state.SetProgress(slot, value); }
 };
 
-int LastFrame(const MotionData& md) { return md.frameCount - 1; }
-
-void RefreshAll(MotionData& md) { UpdateKinematics(&md, 0, LastFrame(md)); }
+void RefreshAll(MotionData& md) { UpdateKinematics(&md, 0, LastFrameIndex(md)); }
 
 // The feet locked onto their plants, smoothed, grounded and locked again. The full rebuild
 // corrects the flights between the first lock and its smoothing; `afterFirstLock` runs there.
@@ -51,7 +49,7 @@ void FootLockGroup(MotionData& md, int a, int b, const Progress& progress, Step 
 
 void RebuildAllSteps(MotionData& md, const Progress& progress) {
   const int a = 0;
-  const int b = LastFrame(md);
+  const int b = LastFrameIndex(md);
   UpdateKinematics(&md, a, b);
   RefineSupportPhase(md, a, b);
   SmoothOrientations(md, a, b, kLightSmoothing);
@@ -98,12 +96,12 @@ void RebuildWithParamSteps(MotionData& md, const RebuildParam& p, int a, int b,
     SmoothOrientations(md, a, b, kFinalSmoothing);
     SmoothHipsPositionWindow(md, a, b, kFinalSmoothing);
   }
-  UpdateKinematics(&md, a, LastFrame(md));
+  UpdateKinematics(&md, a, LastFrameIndex(md));
 }
 
 void FootIkDriveSteps(MotionData& md) {
   const int a = 0;
-  const int b = LastFrame(md);
+  const int b = LastFrameIndex(md);
   const auto rebuildRoot = [&] { RebuildRootTranslation(md, a, b, kGroundSupportFoot); };
   UpdateKinematics(&md, a, b);
   FillAirborneVelocity(md, a, b);
@@ -142,7 +140,7 @@ void RebuildAll(MotionDataState& state, MotionData& md) {
 
 void RebuildWithParam(MotionDataState& state, MotionData& md, RebuildParam param) {
   const int first = param.firstFrame < 0 ? 0 : param.firstFrame;
-  const int last = param.lastFrame <= 0 ? LastFrame(md) : param.lastFrame;
+  const int last = param.lastFrame <= 0 ? LastFrameIndex(md) : param.lastFrame;
   const Progress progress{state, ProgressSlot::Rebuild};
   progress(0.0);
   if (md.body != nullptr) {
@@ -158,13 +156,13 @@ void FootIkDrive(MotionData& md) {
 void DriveMotion(MotionData& md) {
   // None of these steps allocates, so none can fail part way.
   RefreshAll(md);
-  FillAirborneVelocity(md, 0, LastFrame(md));
-  RebuildRootTranslation(md, 0, LastFrame(md), kGroundLowestPoint);
+  FillAirborneVelocity(md, 0, LastFrameIndex(md));
+  RebuildRootTranslation(md, 0, LastFrameIndex(md), kGroundLowestPoint);
   RefreshAll(md);
 }
 
 void FootFallRebuildSequence(MotionData& md) {
-  CorrectFootfallHeight(md, 0, LastFrame(md));
+  CorrectFootfallHeight(md, 0, LastFrameIndex(md));
   DriveMotion(md);
 }
 
@@ -188,7 +186,7 @@ void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeleton
 void RedirectMotionWithParam(MotionDataState& state, MotionData& md, const TargetSkeletons& targets,
                              RedirectParam param) {
   const int first = param.firstFrame < 0 ? 0 : param.firstFrame;
-  const int last = param.lastFrame < 0 ? LastFrame(md) : param.lastFrame;
+  const int last = param.lastFrame < 0 ? LastFrameIndex(md) : param.lastFrame;
   const Progress progress{state, ProgressSlot::Retarget};
   progress(0.0);
   WorkingTake kept;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kinovar/kinovar.h"
+#include "motiondata/records.h"
 
 namespace KSVodoRoviv::reconstruction {
 
@@ -18,7 +19,7 @@ struct StepRange {
 
 // The caller's range clamped into the take; none when fewer than two frames remain.
 inline std::optional<StepRange> ClampStepRange(const MotionData& md, int first, int last) {
-  const StepRange range{std::max(first, 0), std::min(last, md.frameCount - 1)};
+  const StepRange range{std::max(first, 0), std::min(last, LastFrameIndex(md))};
   if (range.first >= range.last) return std::nullopt;
   return range;
 }

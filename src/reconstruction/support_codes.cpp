@@ -1,6 +1,8 @@
 #include "reconstruction/support_codes.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace KSVodoRoviv::reconstruction {
 namespace {
@@ -159,11 +161,14 @@ constexpr std::array<uint8_t, ZuptFlags::Count> kUnlabelledFlags = {1, 0, 0, 0, 
 void ApplyZuptFlags(MotionData& md, int start, const ZuptFlagArrays& flags, int count) {
   if (md.body == nullptr || count < 1) return;
   const uint32_t reference = ReferenceCode(md, start);
-  for (int k = 0; k < count; ++k) {
-    const int frame = start + k;
-    if (!InTake(md, frame)) continue;
-    LabelFrame(md, frame, reference, flags.held[k], flags.left[k], flags.right[k], flags.third[k],
-               flags.fourth[k]);
+  // The run's frames inside the take, in 64 bits: a start near the top of int
+  // would overflow start + k.
+  const int64_t begin = std::max<int64_t>(start, 0);
+  const int64_t end = std::min<int64_t>(int64_t{start} + count, md.frameCount);
+  for (int64_t frame = begin; frame < end; ++frame) {
+    const int64_t k = frame - start;
+    LabelFrame(md, static_cast<int>(frame), reference, flags.held[k], flags.left[k], flags.right[k],
+               flags.third[k], flags.fourth[k]);
   }
 }
 

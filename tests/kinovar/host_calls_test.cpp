@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "export/temp_folder.h"
@@ -177,6 +179,118 @@ TEST(HostCalls, RetargetingARangeKeepsItOnTheNewSkeleton) {
   EXPECT_NEAR(take->body[0].jointPos[0][1], 3.0, 1e-9);
   EXPECT_GT(take->body[19].jointPos[0][0], take->body[0].jointPos[0][0]);  // walking on
   EXPECT_TRUE(AllFinite(*take));
+}
+
+// Frame numbers, ranges and counts at the ends of their types address frames
+// outside the take: each call keeps to the take, and nothing overflows on the
+// way (the undefined-behaviour sanitizer sees every addition).
+TEST(HostCalls, IndicesAtTheEndsOfTheirTypesStayInsideTheTake) {
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  constexpr uint32_t kMaxU = std::numeric_limits<uint32_t>::max();
+  const WalkTake walk(StraightWalk());
+  uint8_t flags[5][3] = {{0, 0, 0}, {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}};
+  double move[3] = {0.01, 0.0, 0.0}, turn[3] = {0.0, 10.0, 0.0};
+  const auto rebuild = [](int first, int last) {
+    RebuildParam p{1, 1, 1, 1, 1, 1, first, last, {}};
+    return p;
+  };
+  const auto redirect = [](int first, int last) {
+    RedirectParam p{};
+    p.firstFrame = first;
+    p.lastFrame = last;
+    p.legSwitch = p.armSwitch = p.handSwitch = 1;
+    return p;
+  };
+  const std::function<void(MotionData*)> calls[] = {
+      [&](MotionData* md) { GetFlag_zupt(md, kMax, flags[0]); },
+      [&](MotionData* md) { GetFlag_zupt(md, kMin, flags[0]); },
+      [&](MotionData* md) {
+        Zupt_SemiAuto(md, kMax - 1, flags[0], flags[1], flags[2], flags[3], flags[4], 3);
+      },
+      [&](MotionData* md) {
+        Zupt_SemiAuto(md, kMin, flags[0], flags[1], flags[2], flags[3], flags[4], 3);
+      },
+      [&](MotionData* md) { Zuptdata_SemiAuto(md, kMax, 3, 3, 0); },
+      [&](MotionData* md) { Zuptdata_SemiAuto(md, kMin, 3, 3, 0); },
+      [&](MotionData* md) { CutMD(md, kMin, kMax); },
+      [&](MotionData* md) { CutMD(md, kMax, kMin); },
+      [&](MotionData* md) { InterpolationFrameData(*md, md, kMaxU, kMaxU - 1); },
+      [&](MotionData* md) { InterpolationFrameData(*md, md, 0, kMaxU); },
+      [&](MotionData* md) { LastAndFirstFrameConnect(md, kMax, kMin); },
+      [&](MotionData* md) { LastAndFirstFrameConnect(md, kMin, kMax); },
+      [&](MotionData* md) { DataRebuildWithParam(md, rebuild(kMax, kMax)); },
+      [&](MotionData* md) { DataRebuildWithParam(md, rebuild(kMin, kMax)); },
+      [&](MotionData* md) { DataRebuildWithParam(md, rebuild(kMax - 1, kMin)); },
+      [&](MotionData* md) {
+        DataRedirectWithParam(md, md->bodyRefPos, md->rightHandRefPos, md->leftHandRefPos,
+                              redirect(kMax, kMax));
+      },
+      [&](MotionData* md) {
+        DataRedirectWithParam(md, md->bodyRefPos, md->rightHandRefPos, md->leftHandRefPos,
+                              redirect(kMin, kMin));
+      },
+      [&](MotionData* md) { SingleframePose(md, 1, kMaxU, 16, move, turn, 1); },
+      [&](MotionData* md) { SingleframePose(md, 1, 3, kMaxU, move, turn, 1); },
+      [&](MotionData* md) { SingleframeKeyPose(md, md, 1, kMaxU, kMaxU, move, turn); },
+      [&](MotionData* md) {
+        int keys[5] = {kMax - 2, kMax - 1, kMax, kMax, kMax};
+        MultiframeKeyPose(md, md, 1, keys, 16, move, turn, 0, 1);
+      },
+      [&](MotionData* md) {
+        int keys[5] = {0, 1, 2, kMax, kMax};
+        MultiframeKeyPose(md, md, 0, keys, 16, move, turn, 0, 1);
+      },
+      [&](MotionData* md) {
+        int keys[5] = {kMin, kMin, 5, -1, kMin};
+        MultiframeKeyPose(md, md, 1, keys, kMaxU, move, turn, 0, 1);
+      },
+  };
+  int n = 0;
+  for (const auto& call : calls) {
+    SCOPED_TRACE(n++);
+    OwnTake take(walk.md());
+    ::testing::internal::CaptureStdout();
+    call(&*take);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_NE(take->body, nullptr);
+    EXPECT_GE(take->frameCount, 1);
+    EXPECT_TRUE(AllFinite(*take));  // every frame the record claims, read whole
+  }
+}
+
+// A record whose frame count is negative, the lowest int included, has no
+// frames: the whole-take calls change none and compute no frame before the first.
+TEST(HostCalls, ANegativeFrameCountIsATakeWithoutFrames) {
+  const WalkTake walk(StraightWalk());
+  const std::function<void(MotionData*)> calls[] = {
+      [](MotionData* md) { DataRebuild(md); },
+      [](MotionData* md) {
+        DataRebuildWithParam(md, RebuildParam{1, 1, 1, 1, 1, 1, 0, 0, {}});
+      },
+      [](MotionData* md) { MotionDrive(md); },
+      [](MotionData* md) { MotionFIKDrive(md); },
+      [](MotionData* md) { FootFallRebuild(md); },
+      [](MotionData* md) { AdjustArmsQuatForModel(md, 0.3); },
+      [](MotionData* md) {
+        DataRedirect(md, md->bodyRefPos, md->rightHandRefPos, md->leftHandRefPos);
+      },
+  };
+  int n = 0;
+  for (const auto& call : calls) {
+    for (const int count : {std::numeric_limits<int>::min(), -1}) {
+      SCOPED_TRACE(::testing::Message() << n << " " << count);
+      OwnTake take(walk.md());
+      BodyFrame* const frames = take->body;
+      take->frameCount = count;
+      ::testing::internal::CaptureStdout();
+      call(&*take);
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(take->frameCount, count);
+      ASSERT_EQ(take->body, frames);
+      EXPECT_EQ(std::memcmp(frames, walk.md().body, 60 * sizeof(BodyFrame)), 0);
+    }
+    ++n;
+  }
 }
 
 ExportProgress ModelProgress() {

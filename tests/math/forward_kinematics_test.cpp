@@ -167,14 +167,19 @@ TEST(UpdateKinematics, RefreshesTheClampedRangeOnly) {
   EXPECT_EQ(partial.right[1].wristPos[1], 0.0);
 }
 
-TEST(UpdateKinematics, FewerThanTwoFramesOrNoBodyChangeNothing) {
+TEST(UpdateKinematics, EmptyRangesOrNoBodyChangeNothing) {
   Take take(4, false);
-  UpdateKinematics(&take.md, 2, 2);
+  UpdateKinematics(&take.md, 3, 2);
   UpdateKinematics(&take.md, 0, -1);
+  UpdateKinematics(&take.md, 4, 10);
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(take.refreshed(i));
+  // One frame is refreshed on its own, in a longer take or as the whole take.
+  UpdateKinematics(&take.md, 2, 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(take.refreshed(i), i == 2) << i;
   Take single(1, true);
   UpdateKinematics(&single.md, 0, 0);
-  EXPECT_FALSE(single.refreshed(0));
+  EXPECT_TRUE(single.refreshed(0));
+  EXPECT_NEAR(single.right[0].wristPos[1], -0.70, kTol);
   Take bodiless(3, true);
   bodiless.md.body = nullptr;
   UpdateKinematics(&bodiless.md, 0, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "math/console_capture.h"
@@ -24,6 +25,7 @@ struct PackCase {
 
 TEST(Packing, BytesAndReadBack) {
   const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
   const PackCase cases[] = {
       {32768.9, 2, true, {0x80, 0x00}, 32768},
       {-32768, 2, true, {0x80, 0x01}, -32767},
@@ -39,7 +41,14 @@ TEST(Packing, BytesAndReadBack) {
       {2147483648.0, 4, true, {0x80, 0, 0, 0}, 2147483648.0},
       {-2147483647.0, 4, true, {0x80, 0, 0, 1}, -2147483647.0},
       {4294967295.0, 4, false, {0xFF, 0xFF, 0xFF, 0xFF}, 4294967295.0},
-      {1e300, 4, true, {0x80, 0, 0, 1}, -2147483647.0},  // beyond 64 bits counts as the lowest
+      // Beyond 64 bits a value takes the nearest bound, as a merely large one does.
+      {1e300, 4, true, {0x80, 0, 0, 0}, 2147483648.0},
+      {1e19, 2, true, {0x80, 0x00}, 32768},
+      {inf, 3, true, {0x80, 0x00, 0x00}, 8388608},
+      {inf, 3, false, {0xFF, 0xFF, 0xFF}, 16777215},
+      {9223372036854775808.0, 4, false, {0xFF, 0xFF, 0xFF, 0xFF}, 4294967295.0},
+      {-1e19, 2, true, {0x80, 0x01}, -32767},
+      {-inf, 2, false, {0, 0}, 0},
   };
   for (const PackCase& c : cases) {
     SCOPED_TRACE(c.value);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include "kinovar/kinovar.h"
 #include "motion_file_bytes.h"
@@ -68,6 +70,58 @@ TEST(MotionFileCalls, PathsKeepAnExtensionAnywhereInTheNameOnlyAtTheEnd) {
   Captured([&] { LoadMD((dir / "a.md/run").c_str(), &back); });
   EXPECT_EQ(back.frameCount, 3);
   DeleteMD(&back);
+  DeleteMD(&md);
+}
+
+// A one-frame take is refreshed as its frame is in a longer one.
+TEST(MotionFileCalls, AOneFrameTakeLoadsWithItsPositionsRefreshed) {
+  test_files::TempFolder dir;
+  MotionData one = LoadedTake(dir, 1);
+  MotionData two = LoadedTake(dir, 2);
+  ASSERT_EQ(one.frameCount, 1);
+  ASSERT_EQ(two.frameCount, 2);
+  EXPECT_NE(two.body[0].jointPos[5][2], 0.0);
+  for (int j = 0; j < 23; ++j) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(one.body[0].jointPos[j][c], two.body[0].jointPos[j][c]);
+  }
+  for (int k = 0; k < 18; ++k) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(one.body[0].contactPoints[k][c], two.body[0].contactPoints[k][c]);
+    }
+  }
+  EXPECT_EQ(one.rightHand[0].wristPos[0], one.body[0].jointPos[18][0]);
+  EXPECT_EQ(one.leftHand[0].wristPos[1], one.body[0].jointPos[22][1]);
+  DeleteMD(&two);
+  DeleteMD(&one);
+}
+
+// Every writer holds a value beyond its field's range at the nearest bound.
+TEST(MotionFileCalls, ValuesBeyondAFieldsRangeLoadAtTheNearestBound) {
+  test_files::TempFolder dir;
+  MotionData md = LoadedTake(dir, 1);
+  md.frequency = 1e19;
+  double* root = md.body[0].jointPos[0];
+  root[0] = 1e14;
+  root[1] = -1e14;
+  root[2] = std::numeric_limits<double>::infinity();
+  const std::string saved = dir / "saved", multi = dir / "multi", streamed = dir / "streamed";
+  SaveMD(md, saved.c_str());
+  SaveMDMult(&md, multi.c_str(), 1);
+  WriteMDFileHead(streamed.c_str(), &md.bodyRefPos[0][0], &md.rightHandRefPos[0][0],
+                  &md.leftHandRefPos[0][0], md.frequency, 1, 1, 1, 1);
+  AppendFrameData_(&md);
+  CloseMDFile();
+  for (const auto& [path, persons] : {std::pair{saved, false}, {multi, true}, {streamed, false}}) {
+    SCOPED_TRACE(path);
+    MotionData back{};
+    Captured([&] { persons ? LoadMDMult(path.c_str(), &back) : LoadMD(path.c_str(), &back); });
+    ASSERT_EQ(back.frameCount, 1);
+    EXPECT_NEAR(back.frequency, 3276.8, 1e-9);
+    EXPECT_NEAR(back.body[0].jointPos[0][0], 83.88608, 1e-9);
+    EXPECT_NEAR(back.body[0].jointPos[0][1], -83.88607, 1e-9);
+    EXPECT_NEAR(back.body[0].jointPos[0][2], 83.88608, 1e-9);
+    DeleteMD(&back);
+  }
   DeleteMD(&md);
 }
 

@@ -192,6 +192,66 @@ TEST_F(LibraryInterfaceTest, ResultsThatWouldNotBeFiniteAreRefused) {
   ExpectExactly(pos, {-1.7e308, 1, 1});
 }
 
+// A number that is not finite in what a valid device gives is refused with a
+// line, and the former frame stays; the arrays of a device that is not valid
+// are not looked at.
+TEST_F(LibraryInterfaceTest, InputsThatAreNotFiniteAreRefusedWithALine) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Input {
+    Vec3 rPosA{3, 1, 1}, rPosB{3, 0, 1}, lPosA{1, 1, 1}, lPosB{1, 0, 1}, hPos{2, 1, 1.7};
+    Quat rQuatA = kIdentity, rQuatB = kSecond, lQuatA = kIdentity, hQuat = kIdentity;
+    bool rValid = true, lValid = true, hValid = true;
+  };
+  const struct {
+    const char* what;
+    void (*spoil)(Input&, double);
+    double value;
+  } cases[] = {
+      {"one of two tracker positions", [](Input& in, double v) { in.rPosA[0] = v; }, nan},
+      {"the other tracker's height", [](Input& in, double v) { in.lPosA[2] = v; }, inf},
+      {"a tracker orientation", [](Input& in, double v) { in.lQuatA[0] = v; }, nan},
+      {"a second orientation", [](Input& in, double v) { in.rQuatB[3] = v; }, -inf},
+      {"the earlier position of a single tracker",
+       [](Input& in, double v) {
+         in.lValid = false;
+         in.rPosB[1] = v;
+       },
+       nan},
+      {"the headset position", [](Input& in, double v) { in.hPos[1] = v; }, nan},
+      {"the headset orientation", [](Input& in, double v) { in.hQuat[2] = v; }, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CalibrateTrackers());
+    Input in;
+    c.spoil(in, c.value);
+    for (const bool v2 : {false, true}) {
+      CaptureStdout();
+      const bool done =
+          v2 ? lib_->InitialAllVRCalibrationV2(
+                   in.rValid, in.rPosA.data(), in.rPosB.data(), in.rQuatA.data(), in.rQuatB.data(),
+                   in.lValid, in.lPosA.data(), in.lPosB.data(), in.lQuatA.data(), kSecond.data(),
+                   in.hValid, in.hPos.data(), in.hQuat.data(), false)
+             : lib_->InitialAllVRCalibration(
+                   in.rValid, in.rPosA.data(), in.rPosB.data(), in.rQuatA.data(), in.rQuatB.data(),
+                   in.lValid, in.lPosA.data(), in.lPosB.data(), in.lQuatA.data(), kSecond.data(),
+                   in.hValid, in.hPos.data(), in.hQuat.data());
+      EXPECT_FALSE(done);
+      EXPECT_EQ(GetCapturedStdout(), std::string("Error(InitialAllVRCalibration") +
+                                         (v2 ? "V2" : "") +
+                                         "): a position or orientation is not finite\n");
+      ExpectNear(RightTrackerAt({3, 1, 1}), {1, 0, 1});
+    }
+  }
+  // The arrays of devices that are not valid may hold anything.
+  const Vec3 bad{nan, nan, nan};
+  const Quat badQuat{nan, nan, nan, nan};
+  const Vec3 posA{0, 1, 0}, posB{0, 0, 0};
+  EXPECT_TRUE(lib_->InitialAllVRCalibration(
+      true, posA.data(), posB.data(), kIdentity.data(), kSecond.data(), false, bad.data(),
+      bad.data(), badQuat.data(), kSecond.data(), false, bad.data(), badQuat.data()));
+}
+
 TEST_F(LibraryInterfaceTest, ZeroOrientationsGiveNoNaN) {
   // A tracker that lost its orientation reports zeros; its heading is then none.
   const Vec3 posA{0, 1, 0}, posB{0, 0, 0};

@@ -232,6 +232,93 @@ TEST(EditMultiFrameKeyPose, BlendsMeetAcrossAnEmptyHold) {
   FreeMotionData(&destination);
 }
 
+// The largest relative difference of a bone's length from the reference pose's.
+double LargestBoneStretch(const MotionData& md, int f) {
+  double largest = 0.0;
+  for (int j = 1; j < kBodyJointCount; ++j) {
+    const auto length = [j](const double(*p)[3]) {
+      const double* a = p[j];
+      const double* b = p[kBodyParents[j]];
+      return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    };
+    const double reference = length(md.bodyRefPos);
+    largest = std::max(largest, std::abs(length(md.body[f].jointPos) / reference - 1.0));
+  }
+  return largest;
+}
+
+// Blended turns are written at unit length: no bone stretches, whatever the joint and span.
+TEST(EditMultiFrameKeyPose, BlendedTurnsKeepEveryBoneItsLength) {
+  const struct {
+    std::uint32_t joint;
+    Keys keys;
+    Vec3 turn;
+  } cases[] = {
+      {16, {{10, -1, 30, -1, -1}}, {40.0, -25.0, 60.0}},
+      {9, {{5, -1, 20, -1, 45}}, {0.0, 70.0, -30.0}},
+      {2, {{-1, -1, 12, -1, 50}}, {-80.0, 10.0, 0.0}},
+      {13, {{3, 8, 15, 20, 33}}, {25.0, 25.0, 25.0}},
+      {20, {{0, -1, 44, -1, -1}}, {120.0, 0.0, -45.0}},
+  };
+  for (const std::uint32_t mode : {0u, 1u}) {
+    for (const auto& c : cases) {
+      EditTake take(60);
+      REQUIRE_TAKE(take);
+      MotionData destination{};
+      EditMultiFrameKeyPose(take.md(), destination, {mode, c.joint, {}, c.turn}, c.keys.k, false);
+      for (int f = 0; f < 60; ++f) {
+        EXPECT_NEAR(std::sqrt(NormSquared(Q(destination.body[f].segmentQuat[c.joint]))), 1.0, 1e-12)
+            << mode << " joint " << c.joint << " frame " << f;
+        EXPECT_LT(LargestBoneStretch(destination, f), 1e-9)
+            << mode << " joint " << c.joint << " frame " << f;
+      }
+      FreeMotionData(&destination);
+    }
+  }
+}
+
+// A joint that does not move still reaches the whole edit at the key, and
+// blends towards it and back.
+TEST(EditMultiFrameKeyPose, AKeyOnAStillJointReceivesTheWholeEdit) {
+  const double turn[3] = {30.0, 0.0, 0.0};
+  const struct {
+    Keys keys;
+    int first, last;
+  } cases[] = {
+      {{{0, -1, 5, -1, -1}}, 0, 5},  // blend-in, key at its last frame
+      {{{2, -1, 5, -1, 9}}, 2, 9},   // one part, key inside
+      {{{-1, -1, 5, -1, 9}}, 5, 9},  // blend-out, key at its first frame
+  };
+  for (const std::uint32_t mode : {0u, 1u}) {
+    for (const auto& c : cases) {
+      for (const double length : {1.0, 2.0}) {
+        EditTake take(20);
+        REQUIRE_TAKE(take);
+        for (int f = 1; f < 20; ++f) take.body(f) = take.body(0);  // a still take
+        take.Scale(length);
+        const Snapshot entry(take.md());
+        MotionData destination{};
+        EditMultiFrameKeyPose(take.md(), destination, {mode, 16, {}, {30.0, 0.0, 0.0}}, c.keys.k,
+                              false);
+        const Quat still = Arm(entry.md(), 0);
+        const auto turned = [&](int f) { return DegreesBetween(Arm(destination, f), still); };
+        SCOPED_TRACE(::testing::Message()
+                     << "mode " << mode << " from " << c.first << " length " << length);
+        EXPECT_LT(DegreesBetween(Arm(destination, 5), TurnedByAngles(still, turn)), 1e-9);
+        // The turn grows towards the key and shrinks after it; the ends keep their own.
+        for (int f = c.first; f < 5; ++f) EXPECT_LT(turned(f), turned(f + 1)) << f;
+        for (int f = 5; f < c.last; ++f) EXPECT_GT(turned(f), turned(f + 1)) << f;
+        for (int f = 0; f < 20; ++f) {
+          if ((f <= c.first || f >= c.last) && f != 5) {
+            EXPECT_LT(turned(f), 1e-9) << f;
+          }
+        }
+        FreeMotionData(&destination);
+      }
+    }
+  }
+}
+
 TEST(EditMultiFrameKeyPose, BlendsMoveWhileTheHoldMovesAndTurns) {
   EditTake take(40);
   REQUIRE_TAKE(take);

@@ -59,7 +59,7 @@ TEST(ApplyRotationKey, KeyAtTheStartGivesUnitQuaternions) {
   }
 }
 
-TEST(ApplyRotationKey, KeyInsideKeepsTheBlendedValues) {
+TEST(ApplyRotationKey, KeyInsideScalesTheStepsAndWritesUnitQuaternions) {
   Fixture t;
   REQUIRE_TAKE(t.take);
   const Snapshot before(t.take.md());
@@ -72,7 +72,7 @@ TEST(ApplyRotationKey, KeyInsideKeepsTheBlendedValues) {
   const double f0[4] = {qF.w, qF.x, qF.y, qF.z}, k0[4] = {qK.w, qK.x, qK.y, qK.z},
                l0[4] = {qL.w, qL.x, qL.y, qL.z}, t0[4] = {qT.w, qT.x, qT.y, qT.z};
   double raw[4] = {f0[0], f0[1], f0[2], f0[3]};
-  bool someNotUnit = false;
+  bool someRawNotUnit = false;
   for (int f = first; f <= last; ++f) {
     const double* now = before.md().body[f].segmentQuat[kArm];
     const double* previous = before.md().body[f - 1].segmentQuat[kArm];
@@ -81,12 +81,16 @@ TEST(ApplyRotationKey, KeyInsideKeepsTheBlendedValues) {
           f <= key ? (t0[c] - f0[c]) / (k0[c] - f0[c]) : (l0[c] - t0[c]) / (l0[c] - k0[c]);
       raw[c] += factor * (now[c] - previous[c]);
     }
+    // Each frame is given the blended value at unit length; the blend goes on from the raw one.
+    const double norm =
+        std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2] + raw[3] * raw[3]);
     for (int c = 0; c < 4; ++c) {
-      EXPECT_NEAR(t.take.body(f).segmentQuat[kArm][c], raw[c], 1e-12) << f << " " << c;
+      EXPECT_NEAR(t.take.body(f).segmentQuat[kArm][c], raw[c] / norm, 1e-12) << f << " " << c;
     }
-    someNotUnit = someNotUnit || std::abs(Norm(Arm(t.take.md(), f)) - 1.0) > 1e-9;
+    EXPECT_NEAR(Norm(Arm(t.take.md(), f)), 1.0, 1e-15) << f;
+    someRawNotUnit = someRawNotUnit || std::abs(norm - 1.0) > 1e-9;
   }
-  EXPECT_TRUE(someNotUnit);
+  EXPECT_TRUE(someRawNotUnit);
   EXPECT_LT(DegreesBetween(Arm(t.take.md(), key), qT), 1e-9);
   EXPECT_LT(DegreesBetween(Arm(t.take.md(), last), qL), 1e-9);
 }
@@ -142,9 +146,9 @@ TEST(ApplyRotationKey, ModeDecidesWhatIsWritten) {
   }
 }
 
-// In mode 1 each frame is recomposed from the take at unit length, so only the
-// span's last frame keeps a blended length; the others keep their bones.
-TEST(ApplyRotationKey, ModeOneLeavesAllButTheLastFrameAtUnitLength) {
+// In mode 1 each frame is recomposed from the take at unit length, and every
+// frame keeps its bones.
+TEST(ApplyRotationKey, ModeOneLeavesEveryFrameAtUnitLength) {
   const int first = 10, key = 14, last = 18;
   Fixture blended;
   REQUIRE_TAKE(blended.take);
@@ -157,7 +161,7 @@ TEST(ApplyRotationKey, ModeOneLeavesAllButTheLastFrameAtUnitLength) {
     const double* c = b.jointPos[kArm + 1];
     return std::hypot(c[0] - p[0], c[1] - p[1], c[2] - p[2]);
   };
-  for (int f = first; f < last; ++f) {
+  for (int f = first; f <= last; ++f) {
     for (int j = 0; j < kBodyJointCount; ++j) {
       EXPECT_NEAR(Norm(Q(t.take.body(f).segmentQuat[j])), 1.0, 1e-12) << f << " " << j;
     }
@@ -166,7 +170,7 @@ TEST(ApplyRotationKey, ModeOneLeavesAllButTheLastFrameAtUnitLength) {
     }
     EXPECT_NEAR(bone(t.take.body(f)), bone(before.md().body[f]), 1e-9) << f;
   }
-  // The last frame holds the blended value itself, as mode 0 gives it.
+  // The last frame holds the blended value as mode 0 gives it.
   for (int c = 0; c < 4; ++c) {
     EXPECT_NEAR(t.take.body(last).segmentQuat[kArm][c],
                 blended.take.body(last).segmentQuat[kArm][c], 1e-15);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -239,6 +241,72 @@ TEST(Exports, NullArgumentsAreReportedAndChangeNothing) {
   }
   EXPECT_EQ(take.frame(0).supportCode, 0u);
   EXPECT_EQ(take.md().bodyRefPos[0][2], testing::kReferencePose[0][2]);
+}
+
+// A setting that is not finite would spread through the whole take: each is
+// refused with one line, and the take and its reference pose stay as they were.
+TEST(Exports, SettingsThatAreNotFiniteAreRefusedAndChangeNothing) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  SyntheticTake take(6, 100.0, {.hands = true});
+  WorkingTake before;
+  ASSERT_TRUE(CopyMotionData(&before.get(), &take.md()));
+  const auto same = [&] {
+    return testing::SameBodyFrames(take.md(), before.get()) &&
+           std::memcmp(take.md().bodyRefPos, before->bodyRefPos, sizeof before->bodyRefPos) == 0 &&
+           std::memcmp(take.md().rightHandRefPos, before->rightHandRefPos,
+                       sizeof before->rightHandRefPos) == 0;
+  };
+  double body[23][3], right[20][3], left[20][3];
+  const auto targets = [&] {
+    std::memcpy(body, before->bodyRefPos, sizeof body);
+    std::memcpy(right, before->rightHandRefPos, sizeof right);
+    std::memcpy(left, before->leftHandRefPos, sizeof left);
+  };
+  RedirectParam param{};
+  param.lastFrame = -1;
+  param.legSwitch = param.armSwitch = param.handSwitch = 1;
+  const struct {
+    const char* line;
+    std::function<void()> call;
+  } cases[] = {
+      {"Error(AdjustArmsQuatForModel): angle is not finite",
+       [&] { AdjustArmsQuatForModel(&take.md(), nan); }},
+      {"Error(AdjustArmsQuatForModel): angle is not finite",
+       [&] { AdjustArmsQuatForModel(&take.md(), -inf); }},
+      {"Error(DataRedirect): body is not finite",
+       [&] {
+         body[16][1] = nan;
+         DataRedirect(&take.md(), body, right, left);
+       }},
+      {"Error(DataRedirect): leftHand is not finite",
+       [&] {
+         left[19][2] = inf;
+         DataRedirect(&take.md(), body, right, left);
+       }},
+      {"Error(DataRedirectWithParam): rightHand is not finite",
+       [&] {
+         right[3][0] = nan;
+         DataRedirectWithParam(&take.md(), body, right, left, param);
+       }},
+      {"Error(DataRedirectWithParam): referenceRoot is not finite",
+       [&] {
+         param.referenceRoot[1] = nan;
+         DataRedirectWithParam(&take.md(), body, right, left, param);
+         param.referenceRoot[1] = 0.0;
+       }},
+  };
+  for (const auto& c : cases) {
+    targets();
+    ::testing::internal::CaptureStdout();
+    c.call();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(c.line) + "\n");
+    EXPECT_TRUE(same()) << c.line;
+  }
+  // Only x and y of the reference root are used; its height may be anything.
+  targets();
+  param.referenceRoot[2] = nan;
+  DataRedirectWithParam(&take.md(), body, right, left, param);
+  EXPECT_TRUE(testing::AllFinite(take.md()));
 }
 
 TEST(Exports, LabelAndReadBack) {

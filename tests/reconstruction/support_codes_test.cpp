@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "reconstruction/synthetic_take.h"
@@ -117,6 +118,15 @@ TEST(ApplyZuptFlags, FramesOutsideTheTakeAreSkipped) {
   EXPECT_CODES(take, 1, 3, 0, 0);
   Label(take, 2, FlagRun({{0, 1, 1, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 0, 0, 0}}));
   EXPECT_CODES(take, 2, 3, 2, 0);
+
+  // Runs that reach past the ends of int label nothing.
+  const FlagRun three({{0, 1, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 1, 0, 0, 0}});
+  for (const int start : {std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::min()}) {
+    Label(take, start, three);
+    EXPECT_CODES(take, 0, 4, 4, 0);
+    EXPECT_CODES(take, 1, 3, 0, 0);
+    EXPECT_CODES(take, 2, 3, 2, 0);
+  }
 
   // A one-frame take: the missing frame 1 reads as unlabelled.
   SyntheticTake single(1);
