@@ -1,7 +1,9 @@
 #include "platform/paths.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "platform/text_encoding.h"
 
@@ -68,6 +70,51 @@ std::string ExecutableFolder() {
 #endif
   if (cut == std::string::npos) return {};
   return path.substr(0, cut + 1);
+}
+
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view kSeparators = "\\/:";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+std::filesystem::path FileSystemPath(const std::string& path, PathText text) {
+#if defined(_WIN32)
+  return std::filesystem::path(text == PathText::Utf8 ? Utf8ToWide(path) : LocalToWide(path));
+#else
+  (void)text;  // both are the bytes the system takes
+  return std::filesystem::path(path);
+#endif
+}
+
+bool HasFileName(std::string_view path) {
+  const std::size_t cut = path.find_last_of(kSeparators);
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  const std::size_t dot = name.rfind('.');
+  return !name.empty() && dot != 0;
+}
+
+}  // namespace
+
+std::string FilePathRefusal(const std::string& path, PathText text) {
+  const std::string quoted = "\"" + path + "\"";
+  if (!HasFileName(path)) return "the path " + quoted + " has no file name";
+  // The status is read without opening anything, so nothing here can block.
+  std::error_code ec;
+  const std::filesystem::file_status status =
+      std::filesystem::status(FileSystemPath(path, text), ec);
+  switch (status.type()) {
+    case std::filesystem::file_type::regular:
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::none:  // the status could not be read: opening tells why
+      return {};
+    case std::filesystem::file_type::directory:
+      return quoted + " is a folder, not a file";
+    default:
+      return quoted + " is not a regular file";
+  }
 }
 
 bool DeleteLocalFile(const std::string& localPath) {
