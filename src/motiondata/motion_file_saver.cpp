@@ -2,7 +2,6 @@
 
 #include <array>
 #include <span>
-#include <vector>
 
 #include "motiondata/motion_file_format.h"
 #include "motiondata/record_codec.h"
