@@ -74,12 +74,6 @@ std::string ExecutableFolder() {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view kSeparators = "\\/:";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
-
 std::filesystem::path FileSystemPath(const std::string& path, PathText text) {
 #if defined(_WIN32)
   return std::filesystem::path(text == PathText::Utf8 ? Utf8ToWide(path) : LocalToWide(path));
@@ -89,22 +83,22 @@ std::filesystem::path FileSystemPath(const std::string& path, PathText text) {
 #endif
 }
 
-bool HasFileName(std::string_view path) {
-  const std::size_t cut = path.find_last_of(kSeparators);
-  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  const std::size_t dot = name.rfind('.');
-  return !name.empty() && dot != 0;
+// The name is taken from the characters, not the bytes: in a double-byte code
+// page the second byte of a letter may be the byte of a backslash.
+bool HasFileName(const std::filesystem::path& path) {
+  const auto name = path.filename().native();
+  return !name.empty() && name.rfind('.') != 0;
 }
 
 }  // namespace
 
 std::string FilePathRefusal(const std::string& path, PathText text) {
   const std::string quoted = "\"" + path + "\"";
-  if (!HasFileName(path)) return "the path " + quoted + " has no file name";
+  const std::filesystem::path systemPath = FileSystemPath(path, text);
+  if (!HasFileName(systemPath)) return "the path " + quoted + " has no file name";
   // The status is read without opening anything, so nothing here can block.
   std::error_code ec;
-  const std::filesystem::file_status status =
-      std::filesystem::status(FileSystemPath(path, text), ec);
+  const std::filesystem::file_status status = std::filesystem::status(systemPath, ec);
   switch (status.type()) {
     case std::filesystem::file_type::regular:
     case std::filesystem::file_type::not_found:
