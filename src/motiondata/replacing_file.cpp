@@ -12,11 +12,13 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string target)
-    : target_(std::move(target)), unfinished_(target_ + std::string(kUnfinishedSuffix)) {
-  refusal_ = platform::FilePathRefusal(target_, platform::PathText::Local);
-  if (refusal_.empty())
-    refusal_ = platform::FilePathRefusal(unfinished_, platform::PathText::Local);
+ReplacingFile::ReplacingFile(std::string target) {
+  refusal_ = platform::FilePathRefusal(target, platform::PathText::Local);
+  if (!refusal_.empty()) return;
+  // Through a link, the file it names is the one replaced; the link stays.
+  target_ = platform::LinkedLocalFile(target);
+  unfinished_ = target_ + std::string(kUnfinishedSuffix);
+  refusal_ = platform::FilePathRefusal(unfinished_, platform::PathText::Local);
   if (!refusal_.empty()) return;
   opened_ = file_.Open(unfinished_);
 }

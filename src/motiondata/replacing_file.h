@@ -13,8 +13,10 @@ namespace KSVodoRoviv {
 // A file written beside its target and put in the target's place only when
 // committed, so a failed or interrupted write leaves the old file as it was
 // and never a truncated one under the target's name. Dropped unless
-// committed. Bytes are gathered into large writes: the writers hand over many
-// small records and lines. The path is in the system code page.
+// committed. A link under the target's name stays a link: the file it names
+// is the one written beside and replaced. Bytes are gathered into large
+// writes: the writers hand over many small records and lines. The path is in
+// the system code page.
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string target);

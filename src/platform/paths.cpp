@@ -28,21 +28,28 @@ std::wstring LocalToWide(const std::string& local) {
   }
   return wide;
 }
+
+// lossy, when given, tells whether a character became the code page's default one.
+std::string WideToLocal(const std::wstring& wide, bool* lossy) {
+  BOOL usedDefault = FALSE;
+  BOOL* usedDefaultOut = lossy != nullptr ? &usedDefault : nullptr;
+  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, usedDefaultOut);
+  std::string local(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) {
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), local.data(), size,
+                        nullptr, nullptr);
+  }
+  if (lossy != nullptr) *lossy = usedDefault != FALSE;
+  return local;
+}
 }  // namespace
 #endif
 
 std::string Utf8ToLocalPath(const char* utf8) {
   if (utf8 == nullptr) return {};
 #if defined(_WIN32)
-  const std::wstring wide = Utf8ToWide(utf8);
-  const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string local(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), local.data(), size,
-                        nullptr, nullptr);
-  }
-  return local;
+  return WideToLocal(Utf8ToWide(utf8), nullptr);
 #else
   return SanitizeUtf8(utf8);
 #endif
@@ -109,6 +116,21 @@ std::string FilePathRefusal(const std::string& path, PathText text) {
     default:
       return quoted + " is not a regular file";
   }
+}
+
+std::string LinkedLocalFile(const std::string& localPath) {
+  std::error_code ec;
+  const std::filesystem::path path = FileSystemPath(localPath, PathText::Local);
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return localPath;
+  const std::filesystem::path linked = std::filesystem::canonical(path, ec);
+  if (ec) return localPath;  // a link to nothing is replaced like a file
+#if defined(_WIN32)
+  bool lossy = false;
+  std::string local = WideToLocal(linked.wstring(), &lossy);
+  return lossy ? localPath : local;  // a name the code page cannot hold cannot be opened
+#else
+  return linked.string();
+#endif
 }
 
 bool DeleteLocalFile(const std::string& localPath) {
