@@ -437,11 +437,13 @@ KINOVAR_API void GetExportProgressFBXWithBS(ExportProgress* out);
    exports that follow. A path that is blank or cannot be opened prints a line asking for a
    correct path and returns false with the settings as they were. A file that cannot
    be read as settings prints one line, shows a message box (on Windows it waits to be closed),
-   resets the settings to their defaults and returns false. Refused, with one line, while a model
-   export runs, and for a path with a folder or a FIFO under it. The library writes a template
-   with the defaults, "KSSampleSettingsForWriteAnimToFbx.json", beside the host program when it
-   loads and finds none there, or an empty one; the template is written beside its name and put
-   in place when whole, and one that cannot be written prints "Error invalid path!". */
+   resets the settings to their defaults and returns false. Refused, with one line and the
+   settings as they were, while a model export runs, and for a path whose file name is empty or
+   only ".json" ("takes/") or under which a folder, a FIFO or a device stands. The library writes
+   a template with the defaults, "KSSampleSettingsForWriteAnimToFbx.json", beside the host
+   program when it loads and finds none there, or an empty one; the template is written beside
+   its name and put in place when whole, and one that cannot be written prints
+   "Error invalid path!". */
 KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path);
 
 /* ---- FBX import ----
