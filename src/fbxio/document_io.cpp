@@ -153,7 +153,9 @@ bool SaveDocumentFile(const Document& doc, const std::string& utf8Path, Document
     }
     error = platform::FilePathRefusal(utf8Path, platform::PathText::Utf8);
     if (!error.empty()) return false;
-    const std::filesystem::path target = PathOf(utf8Path);
+    // Through a link, the file it names is the one replaced; the link stays.
+    const std::filesystem::path target =
+        PathOf(platform::LinkedFile(utf8Path, platform::PathText::Utf8));
     std::filesystem::path temporary = target;
     temporary += ".part" + std::to_string(gTemporaryCounter.fetch_add(1));
     {

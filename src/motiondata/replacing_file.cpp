@@ -16,7 +16,7 @@ ReplacingFile::ReplacingFile(std::string target) {
   refusal_ = platform::FilePathRefusal(target, platform::PathText::Local);
   if (!refusal_.empty()) return;
   // Through a link, the file it names is the one replaced; the link stays.
-  target_ = platform::LinkedLocalFile(target);
+  target_ = platform::LinkedFile(target, platform::PathText::Local);
   unfinished_ = target_ + std::string(kUnfinishedSuffix);
   refusal_ = platform::FilePathRefusal(unfinished_, platform::PathText::Local);
   if (!refusal_.empty()) return;

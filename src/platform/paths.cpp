@@ -118,16 +118,20 @@ std::string FilePathRefusal(const std::string& path, PathText text) {
   }
 }
 
-std::string LinkedLocalFile(const std::string& localPath) {
+std::string LinkedFile(const std::string& path, PathText text) {
   std::error_code ec;
-  const std::filesystem::path path = FileSystemPath(localPath, PathText::Local);
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return localPath;
-  const std::filesystem::path linked = std::filesystem::canonical(path, ec);
-  if (ec) return localPath;  // a link to nothing is replaced like a file
+  const std::filesystem::path given = FileSystemPath(path, text);
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(given, ec))) return path;
+  const std::filesystem::path linked = std::filesystem::canonical(given, ec);
+  if (ec) return path;  // a link to nothing is replaced like a file
 #if defined(_WIN32)
+  if (text == PathText::Utf8) {
+    const std::u8string utf8 = linked.u8string();
+    return std::string(utf8.begin(), utf8.end());
+  }
   bool lossy = false;
   std::string local = WideToLocal(linked.wstring(), &lossy);
-  return lossy ? localPath : local;  // a name the code page cannot hold cannot be opened
+  return lossy ? path : local;  // a name the code page cannot hold cannot be opened
 #else
   return linked.string();
 #endif

@@ -31,8 +31,9 @@ std::string FilePathRefusal(const std::string& path, PathText text);
 // The file that a link standing under this path names, following every link,
 // or the path itself when no link stands there (or it leads nowhere). A file
 // written beside a link and renamed over it would put a file in the link's
-// place; written beside what it names, the link stays. In the system code page.
-std::string LinkedLocalFile(const std::string& localPath);
+// place; written beside what it names, the link stays. The result is encoded
+// as the path is.
+std::string LinkedFile(const std::string& path, PathText text);
 
 // Deletes a file named in the system code page. Returns whether it is gone.
 bool DeleteLocalFile(const std::string& localPath);

@@ -135,40 +135,6 @@ TEST(Exports, FullDiskIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(folder.Exists(std::string(c.file) + ".saving"));
   }
 }
-
-// A link to a file is written through, as before the files were written
-// beside their targets: the link stays, and the file it names is replaced.
-TEST(Exports, ALinkToAFileIsWrittenThrough) {
-  const WalkTake walk;
-  const TempFolder folder;
-  int parts[4] = {1, 1, 1, 1};
-  int quantities[5] = {1, 1, 1, 1, 1};
-  const struct {
-    const char* extension;
-    void (*run)(const std::string& path, const MotionData& md, int* parts, int* quantities);
-  } cases[] = {
-      {".csv", [](const std::string& path, const MotionData& md, int* p,
-                  int* q) { ExportCSV(path.c_str(), md, p, q); }},
-      {".bvh", [](const std::string& path, const MotionData& md, int*,
-                  int*) { ExportBVH(path.c_str(), md, 0, 0); }},
-      {".md",
-       [](const std::string& path, const MotionData& md, int*, int*) { SaveMD(md, path.c_str()); }},
-  };
-  std::filesystem::create_directory(folder.File("store"));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.extension);
-    const std::string file = folder.File(std::string("store/take") + c.extension);
-    const std::string link = folder.File(std::string("latest") + c.extension);
-    testing::WriteFile(file, "the take of yesterday");
-    std::filesystem::create_symlink(std::string("store/take") + c.extension, link);
-    c.run(folder.File("latest"), walk.md(), parts, quantities);
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_NE(ReadFile(file), "the take of yesterday");
-    EXPECT_GT(ReadFile(file).size(), 1000u);
-    EXPECT_FALSE(folder.Exists(std::string("latest") + c.extension + ".saving"));
-    EXPECT_FALSE(folder.Exists(std::string("store/take") + c.extension + ".saving"));
-  }
-}
 #endif
 
 // Paths are UTF-8 from the host; the file gets the same name.

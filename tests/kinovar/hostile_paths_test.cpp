@@ -1,9 +1,11 @@
 // Every call that reads or writes a file, given a path it must not use: a
 // folder or a FIFO under the file's name, or a file name that is empty. Each
-// refuses at once with one line and touches nothing.
+// refuses at once with one line and touches nothing. A link to a file is a
+// path it must use: the writers write through it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -176,6 +178,31 @@ TEST(HostilePaths, EmptyModelNamesOfTheModelExportAreRefused) {
 }
 
 #if !defined(_WIN32)
+// Files written beside their target and renamed over it are written beside
+// the file a link names, so the link stays and that file gets the content.
+TEST(HostilePaths, WritersWriteThroughALinkToAFile) {
+  WalkTake walk;
+  const std::vector<std::string> writers = {
+      "SaveMD",         "SaveMDMult", "WriteMDFileHead", "WriteMDFileHeadMult", "ExportCSV",
+      "ExportCSVTitle", "ExportBVH",  "ExportFBX",       "ExportFBXSkeleton"};
+  for (const FileCall& call : FileCalls(walk.md())) {
+    if (std::find(writers.begin(), writers.end(), call.name) == writers.end()) continue;
+    SCOPED_TRACE(call.name);
+    const TempFolder folder;
+    fs::create_directory(folder.File("store"));
+    const std::string file = folder.File(std::string("store/take") + call.extension);
+    const std::string link = folder.File(std::string("latest") + call.extension);
+    testing::WriteFile(file, "the take of yesterday");
+    fs::create_symlink(std::string("store/take") + call.extension, link);
+    call.run(folder.File("latest").c_str());
+    CloseMDFile();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_GT(fs::file_size(file), 100u);
+    EXPECT_EQ(FolderContent(folder.File("store")),
+              std::vector<std::string>{"take" + std::string(call.extension)});
+  }
+}
+
 TEST(HostilePaths, AFifoUnderTheFileNameIsRefusedWithoutBlocking) {
   WalkTake walk;
   MotionData& md = walk.md();
