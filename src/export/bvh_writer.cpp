@@ -197,7 +197,7 @@ ExportOutcome WriteBvhFile(std::string path, const MotionData& take, int namingC
   }
 
   run.Publish(ExportStage::Working, 0.0f);
-  ReplacingFile file(std::move(path));
+  ReplacingFile file(path);
   if (!file.opened()) return EndUnstarted(file, run, reason);
   ComputeAllBvhOffsets(state);
   state.writerDepth = 0;

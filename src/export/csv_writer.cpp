@@ -307,7 +307,7 @@ ExportOutcome WriteCsv(std::string path, const MotionData& take, const int parts
   AppendExtension(path);
 
   run.Publish(ExportStage::Working, 0.0f);
-  ReplacingFile file(std::move(path));
+  ReplacingFile file(path);
   if (!file.opened()) return EndUnstarted(file, run, reason);
   StorePartFlags(selection, partFlags);
   std::string header = ColumnTitles(selection, true, "");
@@ -335,7 +335,7 @@ ExportOutcome WriteCsvTitles(std::string path, const MotionData& take, PartFlags
   for (int p = 0; p < kCsvPartCount; ++p) selection.part[p] = Present(take, static_cast<Part>(p));
   selection.quantity.fill(true);
   AppendExtension(path);
-  ReplacingFile file(std::move(path));
+  ReplacingFile file(path);
   run.Publish(ExportStage::Working, 0.0f);
   if (!file.opened()) return EndUnstarted(file, run, reason);
   StorePartFlags(selection, partFlags);

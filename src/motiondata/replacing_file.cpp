@@ -12,7 +12,7 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string target) {
+ReplacingFile::ReplacingFile(const std::string& target) {
   refusal_ = platform::FilePathRefusal(target, platform::PathText::Local);
   if (!refusal_.empty()) return;
   // Through a link, the file it names is the one replaced; the link stays.

@@ -19,7 +19,7 @@ namespace KSVodoRoviv {
 // the system code page.
 class ReplacingFile {
  public:
-  explicit ReplacingFile(std::string target);
+  explicit ReplacingFile(const std::string& target);
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
   ~ReplacingFile();
