@@ -177,10 +177,11 @@ TEST(HostilePaths, EmptyModelNamesOfTheModelExportAreRefused) {
   fs::current_path(home);
 }
 
-#if !defined(_WIN32)
-// Files written beside their target and renamed over it are written beside
-// the file a link names, so the link stays and that file gets the content.
-TEST(HostilePaths, WritersWriteThroughALinkToAFile) {
+// A file of the target's name is replaced, on Windows too, where a rename
+// does not replace by itself. Files written beside their target and renamed
+// over it are written beside the file a link names, so the link stays and
+// that file gets the content.
+TEST(HostilePaths, WritersReplaceAFileAndWriteThroughALinkToOne) {
   WalkTake walk;
   const std::vector<std::string> writers = {
       "SaveMD",         "SaveMDMult", "WriteMDFileHead", "WriteMDFileHeadMult", "ExportCSV",
@@ -189,20 +190,28 @@ TEST(HostilePaths, WritersWriteThroughALinkToAFile) {
     if (std::find(writers.begin(), writers.end(), call.name) == writers.end()) continue;
     SCOPED_TRACE(call.name);
     const TempFolder folder;
+    const std::string name = std::string("take") + call.extension;
+    const std::string file = folder.File("store/" + name);
     fs::create_directory(folder.File("store"));
-    const std::string file = folder.File(std::string("store/take") + call.extension);
+    testing::WriteFile(file, "the take of yesterday");
+    call.run(folder.File("store/take").c_str());
+    CloseMDFile();
+    EXPECT_GT(fs::file_size(file), 100u);
+    EXPECT_EQ(FolderContent(folder.File("store")), std::vector<std::string>{name});
+#if !defined(_WIN32)
     const std::string link = folder.File(std::string("latest") + call.extension);
     testing::WriteFile(file, "the take of yesterday");
-    fs::create_symlink(std::string("store/take") + call.extension, link);
+    fs::create_symlink("store/" + name, link);
     call.run(folder.File("latest").c_str());
     CloseMDFile();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_GT(fs::file_size(file), 100u);
-    EXPECT_EQ(FolderContent(folder.File("store")),
-              std::vector<std::string>{"take" + std::string(call.extension)});
+    EXPECT_EQ(FolderContent(folder.File("store")), std::vector<std::string>{name});
+#endif
   }
 }
 
+#if !defined(_WIN32)
 TEST(HostilePaths, AFifoUnderTheFileNameIsRefusedWithoutBlocking) {
   WalkTake walk;
   MotionData& md = walk.md();
