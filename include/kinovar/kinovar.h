@@ -184,7 +184,9 @@ KINOVAR_API void MDDecrypt(MotionData* md);
 
 /* ---- Motion-data files ----
    A failure prints one line and leaves the records and any existing file as they were.
-   Progress slots 4 (saving) and 5 (reading) end at 1.0 on every path. */
+   Refused so, before anything is read or written: a path whose file name is empty or only the
+   extension ("", "takes/", "takes/.md"), and one under which a folder, a FIFO or a device
+   stands. Progress slots 4 (saving) and 5 (reading) end at 1.0 on every path. */
 
 /* Saves one take as ".md", or persons[0 .. count - 1] as ".mdm". The file is written beside
    the target and takes its place only when complete. Every part the take has is saved; several
@@ -210,7 +212,8 @@ KINOVAR_API void LoadMDMult(const char* path, MotionData* persons);
    One stream per process: a header call opens it (replacing an existing file), each append
    writes and flushes one frame, CloseMDFile ends it. The file loads at any moment with all
    the frames appended so far; unloading the library closes an open stream. A failing stream
-   prints one line; appends without an open stream do nothing. */
+   prints one line; appends without an open stream do nothing. A header call refuses the paths
+   the motion-data files refuse, with one line, and leaves no stream open. */
 
 /* Opens "path.md" for one person: body holds 23 x 3 and rightHand and leftHand 20 x 3
    reference positions (metres), row after row; the flags (non-zero) choose the parts that
@@ -357,10 +360,12 @@ KINOVAR_API void MultiframeKeyPose(MotionData* src, MotionData* dst, uint32_t mo
 /* ---- CSV and BVH export ----
    The record is read, never changed. No claim protects these: two CSV exports, or two BVH
    exports, must not overlap. A cancel (from a second thread) ends the export like a finish: the
-   file holds the lines written so far, stage 4, fraction 1.0. Failure is stage 3 with fraction
-   1.0; a null argument, a file not written completely and (BVH) a frequency that is not
-   positive also print one line. The progress calls copy stage and fraction as they stand and
-   may be called from a second thread. */
+   file holds the lines written so far, stage 4, fraction 1.0. The file is written beside the
+   target and takes its place when the export ends, a cancelled one too, so a failed export
+   leaves an existing file as it was. Failure is stage 3 with fraction 1.0; a null argument, a
+   refused path (as the motion-data files refuse it), a file not written completely and (BVH) a
+   frequency that is not positive also print one line. The progress calls copy stage and
+   fraction as they stand and may be called from a second thread. */
 
 /* One line of column titles, then one line per frame: the timestamp (ms), then for each part
    switched on in parts (body, right hand, left hand, face; non-zero selects) and present, the
@@ -387,7 +392,9 @@ KINOVAR_API void GetExportProgressBVH(ExportProgress* out);
    value ASCII. The file is written beside the target and takes its place only when complete,
    so a failed export leaves an existing file as it was. A second export of the same kind while
    one runs is refused as busy (stage 3; the running export goes on). Null arguments fail with
-   code 15 and one line.
+   code 15 and one line, before any work; so do refused paths (a file name that is empty or
+   only ".fbx", or a folder, a FIFO or a device under it), the output path and, for the model
+   export, the model of each person.
 
    Progress calls (two names each, from any thread): {0, 0.0} until an export of the kind has
    started; then its stage and fraction, which stays below 1.0 until the file is saved. The
@@ -440,10 +447,13 @@ KINOVAR_API void GetExportProgressFBXWithBS(ExportProgress* out);
    exports that follow. A path that is blank or cannot be opened prints a line asking for a
    correct path and returns false with the settings as they were. A file that cannot
    be read as settings prints one line, shows a message box (on Windows it waits to be closed),
-   resets the settings to their defaults and returns false. Refused, with one line, while a model
-   export runs. The library writes a template with the defaults,
-   "KSSampleSettingsForWriteAnimToFbx.json", beside the host program when it loads and finds none
-   there. */
+   resets the settings to their defaults and returns false. Refused, with one line and the
+   settings as they were, while a model export runs, and for a path whose file name is empty or
+   only ".json" ("takes/") or under which a folder, a FIFO or a device stands. The library writes
+   a template with the defaults, "KSSampleSettingsForWriteAnimToFbx.json", beside the host
+   program when it loads and finds none there, or an empty one; the template is written beside
+   its name and put in place when whole, and one that cannot be written prints
+   "Error invalid path!". */
 KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path);
 
 /* ---- FBX import ----
@@ -455,7 +465,8 @@ KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path);
    positions come from the unanimated pose, frequency is the file's frame rate truncated to a
    whole number. The four calls that load or extract share one claim: one started while another
    runs is refused as busy (code 1, stage 3). Failures are given by the result and stage 3; null
-   arguments also print one line. */
+   arguments and refused paths (a file name that is empty or only ".fbx", or a folder, a FIFO or
+   a device under it) also print one line, and the file loaded before stays loaded. */
 
 /* Loads a file and lists its animation stacks and models: *stackNames and *modelNames point to
    ';'-separated, NUL-terminated text held by the library and valid until the next
@@ -478,7 +489,7 @@ KINOVAR_API void SelectMotionFBX(const char* stackName, const char* modelName);
    earlier ExtractMotionFBXToMDMulti is still unread. */
 KINOVAR_API bool ExtractMotionFBXToMD(MotionData* out);
 /* Loads a file and sets *count to its models; prints one line per model. Returns 0 done,
-   1 busy, 14 the file could not be read. */
+   1 busy, 14 the file could not be read or its path is refused. */
 KINOVAR_API int GetModelCountFBX(int* count, const char* path);
 /* Extracts the only stack of the file loaded last into out[0 .. count - 1], one record per
    model; path is not used. Returns 0 done, 1 busy, 2 cancelled, 41 no stack, 43 fewer than two

@@ -4,9 +4,9 @@
 
 #include "export/bvh_hierarchy.h"
 #include "export/bvh_rotation.h"
+#include "export/export_file.h"
 #include "export/number_text.h"
 #include "math/quat.h"
-#include "motiondata/file_writer.h"
 #include "motiondata/motion_data_state.h"
 #include "motiondata/records.h"
 #include "platform/number_format.h"
@@ -170,7 +170,7 @@ void FormatBvhFrameLine(BvhExportState& state, const double rootPosition[3],
 }
 
 ExportOutcome WriteBvhFile(std::string path, const MotionData& take, int namingCode,
-                           int rotationOrderCode, BvhExportState& state) {
+                           int rotationOrderCode, BvhExportState& state, std::string* reason) {
   ExportRunState& run = state.run;
   run.Publish(ExportStage::Started, 0.0f);
   run.SetRunning();
@@ -197,17 +197,14 @@ ExportOutcome WriteBvhFile(std::string path, const MotionData& take, int namingC
   }
 
   run.Publish(ExportStage::Working, 0.0f);
-  FileWriter file(path);
-  if (!file.IsOpen()) {
-    PublishOutcome(run, ExportOutcome::OpenFailed);
-    return ExportOutcome::OpenFailed;
-  }
+  ReplacingFile file(path);
+  if (!file.opened()) return EndUnstarted(file, run, reason);
   ComputeAllBvhOffsets(state);
   state.writerDepth = 0;
   state.hierarchy = "HIERARCHY\n";
   WriteBvhHierarchy(state, state.Root());
-  bool written = file.WriteAndFlush(state.hierarchy) &&
-                 file.WriteAndFlush(MotionHeader(take.frameCount, take.frequency));
+  file.Write(state.hierarchy);
+  file.Write(MotionHeader(take.frameCount, take.frequency));
 
   double body[kBodyJointCount][4];
   double right[kHandJointCount][4];
@@ -215,26 +212,23 @@ ExportOutcome WriteBvhFile(std::string path, const MotionData& take, int namingC
   FillIdentity(body, kBodyJointCount);
   FillIdentity(right, kHandJointCount);
   FillIdentity(left, kHandJointCount);
-  if (written) {
-    FormatBvhFrameLine(state, take.bodyRefPos[Index(Joint::Hips)], body, right, left);
-    state.line += '\n';
-    written = file.WriteAndFlush(state.line);
-  }
-  for (std::ptrdiff_t i = 0; written && i < frameCount; ++i) {
+  FormatBvhFrameLine(state, take.bodyRefPos[Index(Joint::Hips)], body, right, left);
+  state.line += '\n';
+  file.Write(state.line);
+  for (std::ptrdiff_t i = 0; file.Healthy() && i < frameCount; ++i) {
     const BodyFrame& frame = take.body[i];
     if (state.withHands) LoadHands(take, i, right, left);
     FormatBvhFrameLine(state, frame.jointPos[Index(Joint::Hips)], frame.segmentQuat, right, left);
     state.line += '\n';
-    written = file.WriteAndFlush(state.line);
+    file.Write(state.line);
     run.PublishFraction(BvhProgressAfterFrame(i, frameCount));
     if (!run.Running()) {
       outcome = ExportOutcome::Cancelled;
       break;
     }
   }
-  if (!file.Close() || !written) outcome = ExportOutcome::WriteFailed;
-  PublishOutcome(run, outcome);
-  return outcome;
+  // A cancelled export keeps the lines written so far, put in place like a whole one.
+  return EndWithFile(file, outcome, run);
 }
 
 }  // namespace KSVodoRoviv

@@ -13,9 +13,12 @@ namespace KSVodoRoviv {
 // relative to its parent. path is in the system code page; ".bvh" is appended
 // when missing. namingCode 1 picks Alternate naming (any other value System),
 // rotationOrderCode 0..5 the Euler order (any other value keeps the last one).
-// Progress and cancellation go through state.run.
+// Progress and cancellation go through state.run. The file is written beside
+// the target and takes its place when the export ends, also after a cancel.
+// reason, when given, receives why a path was refused.
 ExportOutcome WriteBvhFile(std::string path, const MotionData& take, int namingCode,
-                           int rotationOrderCode, BvhExportState& state);
+                           int rotationOrderCode, BvhExportState& state,
+                           std::string* reason = nullptr);
 
 // Progress after the line of frame i: whole hundredths of i / count, so the
 // last frame line shows less than 1.0 and only the finish shows 1.0.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string_view>
 
+#include "export/export_file.h"
 #include "export/hand_model.h"
 #include "export/number_text.h"
 #include "math/quat.h"
 #include "math/skeleton_names.h"
-#include "motiondata/file_writer.h"
 #include "motiondata/motion_data_state.h"
 
 namespace KSVodoRoviv {
@@ -291,7 +291,7 @@ class CsvRowWriter {
 
 ExportOutcome WriteCsv(std::string path, const MotionData& take, const int parts[kCsvPartCount],
                        const int quantities[kCsvQuantityCount], PartFlags& partFlags,
-                       ExportRunState& run) {
+                       ExportRunState& run, std::string* reason) {
   const std::ptrdiff_t frameCount = take.frameCount;
   if (frameCount <= 0) {
     PublishOutcome(run, ExportOutcome::NoFrames);
@@ -307,50 +307,40 @@ ExportOutcome WriteCsv(std::string path, const MotionData& take, const int parts
   AppendExtension(path);
 
   run.Publish(ExportStage::Working, 0.0f);
-  FileWriter file(path);
-  if (!file.IsOpen()) {
-    PublishOutcome(run, ExportOutcome::OpenFailed);
-    return ExportOutcome::OpenFailed;
-  }
+  ReplacingFile file(path);
+  if (!file.opened()) return EndUnstarted(file, run, reason);
   StorePartFlags(selection, partFlags);
   std::string header = ColumnTitles(selection, true, "");
   header += '\n';
-  bool written = file.WriteAndFlush(header);
+  file.Write(header);
   run.SetRunning();
 
   ExportOutcome outcome = ExportOutcome::Finished;
-  for (std::ptrdiff_t i = 0; written && i < frameCount; ++i) {
+  for (std::ptrdiff_t i = 0; file.Healthy() && i < frameCount; ++i) {
     if (!run.Running()) {
       outcome = ExportOutcome::Cancelled;
       break;
     }
     run.PublishFraction(
         static_cast<float>(static_cast<double>(i) / static_cast<double>(frameCount)));
-    written = file.WriteAndFlush(rows.Row(i));
+    file.Write(rows.Row(i));
   }
-  if (!file.Close() || !written) outcome = ExportOutcome::WriteFailed;
-  PublishOutcome(run, outcome);
-  return outcome;
+  // A cancelled export keeps the rows written so far, put in place like a whole one.
+  return EndWithFile(file, outcome, run);
 }
 
 ExportOutcome WriteCsvTitles(std::string path, const MotionData& take, PartFlags& partFlags,
-                             ExportRunState& run) {
+                             ExportRunState& run, std::string* reason) {
   Selection selection;
   for (int p = 0; p < kCsvPartCount; ++p) selection.part[p] = Present(take, static_cast<Part>(p));
   selection.quantity.fill(true);
   AppendExtension(path);
-  FileWriter file(path);
+  ReplacingFile file(path);
   run.Publish(ExportStage::Working, 0.0f);
-  if (!file.IsOpen()) {
-    PublishOutcome(run, ExportOutcome::OpenFailed);
-    return ExportOutcome::OpenFailed;
-  }
+  if (!file.opened()) return EndUnstarted(file, run, reason);
   StorePartFlags(selection, partFlags);
-  const bool written = file.WriteAndFlush(ColumnTitles(selection, false, "\n"));
-  const ExportOutcome outcome =
-      file.Close() && written ? ExportOutcome::Finished : ExportOutcome::WriteFailed;
-  PublishOutcome(run, outcome);
-  return outcome;
+  file.Write(ColumnTitles(selection, false, "\n"));
+  return EndWithFile(file, ExportOutcome::Finished, run);
 }
 
 }  // namespace KSVodoRoviv

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "fbxio/binary_format.h"
+#include "platform/paths.h"
 
 namespace KSVodoRoviv::fbx {
 
@@ -82,6 +83,8 @@ struct FileBuffer {
 };
 
 bool ReadWholeFile(const std::string& utf8Path, FileBuffer& out, std::string& error) try {
+  error = platform::FilePathRefusal(utf8Path, platform::PathText::Utf8);
+  if (!error.empty()) return false;
   std::error_code ec;
   const std::filesystem::path path = PathOf(utf8Path);
   const auto size = std::filesystem::file_size(path, ec);
@@ -148,13 +151,11 @@ bool SaveDocumentFile(const Document& doc, const std::string& utf8Path, Document
       data = asciiText.data();
       size = asciiText.size();
     }
-    const std::filesystem::path target = PathOf(utf8Path);
-    std::error_code status;
-    if (std::filesystem::exists(target, status) &&
-        !std::filesystem::is_regular_file(target, status)) {
-      error = "\"" + utf8Path + "\" exists and is not a file";
-      return false;
-    }
+    error = platform::FilePathRefusal(utf8Path, platform::PathText::Utf8);
+    if (!error.empty()) return false;
+    // Through a link, the file it names is the one replaced; the link stays.
+    const std::filesystem::path target =
+        PathOf(platform::LinkedFile(utf8Path, platform::PathText::Utf8));
     std::filesystem::path temporary = target;
     temporary += ".part" + std::to_string(gTemporaryCounter.fetch_add(1));
     {

@@ -1,5 +1,6 @@
 // Exports of the CSV and BVH writers and of their progress and cancellation.
 
+#include <string>
 #include <string_view>
 
 #include "export/bvh_writer.h"
@@ -15,8 +16,12 @@ using namespace KSVodoRoviv;
 namespace {
 
 // Failures that the progress record alone used to hide get a line as well.
-void ReportOutcome(std::string_view exportName, ExportOutcome outcome) {
+// refusal: why the path was refused, when it was.
+void ReportOutcome(std::string_view exportName, ExportOutcome outcome, const std::string& refusal) {
   switch (outcome) {
+    case ExportOutcome::OpenFailed:
+      if (!refusal.empty()) platform::PrintError(exportName, refusal);
+      break;
     case ExportOutcome::WriteFailed:
       platform::PrintError(exportName, "the file could not be written completely");
       break;
@@ -59,8 +64,10 @@ KINOVAR_API void ExportCSV(const char* path, MotionData md, int parts[4], int qu
     if (parts == nullptr || quantities == nullptr) {
       return Refuse(library.csvExport, "ExportCSV", "part or quantity switches are null");
     }
-    ReportOutcome("ExportCSV", WriteCsv(platform::Utf8ToLocalPath(path), md, parts, quantities,
-                                        library.motion.partFlags, library.csvExport));
+    std::string refusal;
+    const ExportOutcome outcome = WriteCsv(platform::Utf8ToLocalPath(path), md, parts, quantities,
+                                           library.motion.partFlags, library.csvExport, &refusal);
+    ReportOutcome("ExportCSV", outcome, refusal);
   });
 }
 
@@ -68,8 +75,10 @@ KINOVAR_API void ExportCSVTitle(const char* path, MotionData md) {
   LibraryState& library = Library();
   RunExport("ExportCSVTitle", library.csvExport, [&] {
     if (path == nullptr) return Refuse(library.csvExport, "ExportCSVTitle", "path is null");
-    ReportOutcome("ExportCSVTitle", WriteCsvTitles(platform::Utf8ToLocalPath(path), md,
-                                                   library.motion.partFlags, library.csvExport));
+    std::string refusal;
+    const ExportOutcome outcome = WriteCsvTitles(
+        platform::Utf8ToLocalPath(path), md, library.motion.partFlags, library.csvExport, &refusal);
+    ReportOutcome("ExportCSVTitle", outcome, refusal);
   });
 }
 
@@ -83,8 +92,10 @@ KINOVAR_API void ExportBVH(const char* path, MotionData md, int namingScheme, in
   BvhExportState& bvh = Library().bvhExport;
   RunExport("ExportBVH", bvh.run, [&] {
     if (path == nullptr) return Refuse(bvh.run, "ExportBVH", "path is null");
-    ReportOutcome("ExportBVH", WriteBvhFile(platform::Utf8ToLocalPath(path), md, namingScheme,
-                                            rotationOrder, bvh));
+    std::string refusal;
+    const ExportOutcome outcome = WriteBvhFile(platform::Utf8ToLocalPath(path), md, namingScheme,
+                                               rotationOrder, bvh, &refusal);
+    ReportOutcome("ExportBVH", outcome, refusal);
   });
 }
 

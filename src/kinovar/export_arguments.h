@@ -56,6 +56,12 @@ inline std::string FbxFilePath(const char* utf8) {
   return WithExtension(platform::Utf8ToFbxPath(utf8), kFbxExtension);
 }
 
+// Why an FBX path, as FbxFilePath makes it, may not be read or written; ""
+// when it may.
+inline std::string FbxPathRefusal(const std::string& fbxPath) {
+  return platform::FilePathRefusal(fbxPath, platform::PathText::Utf8);
+}
+
 // An FBX call whose arguments cannot be used ends as a failed operation of its
 // kind, unless another one runs: then it is refused as busy and prints nothing.
 inline int RefuseFbxCall(ExportRunState& run, std::string_view exportName, std::string_view reason,

@@ -2,6 +2,7 @@
 // its motion, and the extraction's progress and cancellation.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "export/fbx/fbx_import_state.h"
@@ -43,8 +44,14 @@ KINOVAR_API bool GetMotionInfoFBX(const char* path, char** stackNames, uint32_t*
       Refuse(state, kName, "an output is null", false, kImportNotLoaded);
       return false;
     }
-    return ReadFbxMotionInfo(state, FbxFilePath(path), stackNames, stackNamesLength, stackCount,
-                             modelNames, modelNamesLength, modelCount) == kImportDone;
+    const std::string fbxPath = FbxFilePath(path);
+    const std::string refusal = FbxPathRefusal(fbxPath);
+    if (!refusal.empty()) {
+      Refuse(state, kName, refusal, false, kImportNotLoaded);
+      return false;
+    }
+    return ReadFbxMotionInfo(state, fbxPath, stackNames, stackNamesLength, stackCount, modelNames,
+                             modelNamesLength, modelCount) == kImportDone;
   });
 }
 
@@ -84,7 +91,10 @@ KINOVAR_API int GetModelCountFBX(int* count, const char* path) {
   return GuardedCall(kName, static_cast<int>(kImportNotLoaded), [&] {
     if (count == nullptr) return Refuse(state, kName, "count is null", false, kImportNotLoaded);
     if (path == nullptr) return Refuse(state, kName, "path is null", false, kImportNotLoaded);
-    return CountFbxModels(state, count, FbxFilePath(path));
+    const std::string fbxPath = FbxFilePath(path);
+    const std::string refusal = FbxPathRefusal(fbxPath);
+    if (!refusal.empty()) return Refuse(state, kName, refusal, false, kImportNotLoaded);
+    return CountFbxModels(state, count, fbxPath);
   });
 }
 

@@ -40,13 +40,28 @@ int Refuse(FbxModelExportState& state, std::string_view exportName, std::string_
                        kModelFbxNotWritten);
 }
 
+// Why the output path or the model path of one of the persons may not be
+// used, or "" when they may. Models past the persons are never opened.
+std::string PathsRefusal(const std::string& fbxOutPath, const std::vector<std::string>& modelPaths,
+                         std::size_t personCount) {
+  std::string refusal = FbxPathRefusal(fbxOutPath);
+  for (std::size_t i = 0; refusal.empty() && i < std::min(personCount, modelPaths.size()); ++i) {
+    refusal = FbxPathRefusal(modelPaths[i]);
+    if (!refusal.empty()) refusal = "model of person " + std::to_string(i) + ": " + refusal;
+  }
+  return refusal;
+}
+
 int RunModelExport(const char* exportName, const char* outPath, const MotionData* persons,
                    const std::vector<std::string>& modelPaths, int count, int writerFormat) {
   FbxModelExportState& state = Library().fbxModelExport;
   const std::size_t personCount = static_cast<std::size_t>(std::max(0, count));
+  const std::string fbxOutPath = FbxFilePath(outPath);
+  const std::string refusal = PathsRefusal(fbxOutPath, modelPaths, personCount);
+  if (!refusal.empty()) return Refuse(state, exportName, refusal);
   std::string reason;
-  const int code = WriteMotionToModelFbx(FbxFilePath(outPath), std::span(persons, personCount),
-                                         modelPaths, writerFormat, state, &reason);
+  const int code = WriteMotionToModelFbx(fbxOutPath, std::span(persons, personCount), modelPaths,
+                                         writerFormat, state, &reason);
   if (code != kModelFbxFinished && code != kModelFbxBusy && code != kModelFbxCancelled) {
     platform::PrintError(exportName, reason);
   }
@@ -109,7 +124,7 @@ KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path) {
       platform::PrintError(kName, "a model export is running");
       return false;
     }
-    return LoadWriteMotionSettings(state, platform::Utf8ToLocalPath(path));
+    return LoadWriteMotionSettings(state, platform::Utf8ToLocalPath(path), kName);
   });
 }
 

@@ -34,6 +34,8 @@ int RunSkeletonExport(const char* exportName, const char* path, const MotionData
       return Refuse(state, exportName, "persons are null");
     }
     const std::string fbxPath = FbxFilePath(path);
+    const std::string refusal = FbxPathRefusal(fbxPath);
+    if (!refusal.empty()) return Refuse(state, exportName, refusal);
     std::string reason;
     const int code =
         WriteSkeletonFbx(fbxPath, std::span(persons, personCount), writerFormat, state, &reason);

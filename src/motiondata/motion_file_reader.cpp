@@ -14,6 +14,7 @@
 #include "motiondata/take_building.h"
 #include "motiondata/time_grid.h"
 #include "platform/console.h"
+#include "platform/paths.h"
 
 namespace KSVodoRoviv {
 
@@ -46,6 +47,11 @@ std::optional<Bytes> ReadWholeFile(const std::string& localPath) {
 // The file's bytes, or nullopt after an error line for one that cannot be
 // opened or is too short to say what it is.
 std::optional<Bytes> ReadMotionFile(const std::string& localPath, std::string_view exportName) {
+  const std::string refusal = platform::FilePathRefusal(localPath, platform::PathText::Local);
+  if (!refusal.empty()) {
+    platform::PrintError(exportName, refusal);
+    return std::nullopt;
+  }
   std::optional<Bytes> bytes = ReadWholeFile(localPath);
   if (!bytes) {
     platform::PrintError(exportName, "the file cannot be opened");

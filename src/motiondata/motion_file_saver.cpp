@@ -2,78 +2,18 @@
 
 #include <array>
 #include <span>
-#include <vector>
 
-#include "motiondata/file_writer.h"
 #include "motiondata/motion_file_format.h"
 #include "motiondata/record_codec.h"
 #include "motiondata/records.h"
+#include "motiondata/replacing_file.h"
 #include "platform/console.h"
-#include "platform/paths.h"
 
 namespace KSVodoRoviv {
 
 namespace {
 
 constexpr std::string_view kPartNames[kPartCount] = {"body", "right-hand", "left-hand", "face"};
-// The file being written sits beside the target under this suffix.
-constexpr std::string_view kUnfinishedSuffix = ".saving";
-
-std::string_view AsText(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// A file written under a temporary name and renamed over the target when
-// committed; dropped unless committed.
-class ReplacingFile {
- public:
-  explicit ReplacingFile(std::string target)
-      : target_(std::move(target)), unfinished_(target_ + std::string(kUnfinishedSuffix)) {
-    opened_ = file_.Open(unfinished_);
-  }
-  ~ReplacingFile() {
-    if (!committed_ && opened_) {
-      file_.Close();
-      platform::DeleteLocalFile(unfinished_);
-    }
-  }
-  bool opened() const { return opened_; }
-  // Bytes are gathered into large writes: a take has many small records.
-  void Write(std::span<const std::uint8_t> bytes) {
-    if (pending_.size() + bytes.size() > kChunkBytes) Drain();
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-  }
-
-  // Returns the reason when the file could not be completed.
-  std::string Commit() {
-    Drain();
-    if (!file_.Close() || failed_) return "writing the file failed";
-    if (!platform::ReplaceLocalFile(unfinished_, target_)) {
-      platform::DeleteLocalFile(unfinished_);
-      committed_ = true;
-      return "the written file cannot take the place of the target";
-    }
-    committed_ = true;
-    return {};
-  }
-
- private:
-  static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-
-  void Drain() {
-    if (!pending_.empty() && !file_.Write(AsText(pending_))) failed_ = true;
-    pending_.clear();
-  }
-
-  std::string target_;
-  std::string unfinished_;
-  FileWriter file_;
-  std::vector<std::uint8_t> pending_;
-  bool opened_ = false;
-  bool committed_ = false;
-  bool failed_ = false;
-};
-
 // Appends frame i of each part in flags to the file.
 void WriteFrame(const MotionDataState& state, const MotionData& md, std::ptrdiff_t i,
                 const PartFlags& flags, ReplacingFile& file) {
@@ -105,6 +45,14 @@ std::string MissingFromPerson(const MotionData* persons, int p) {
   return {};
 }
 
+// False after an error line when the file cannot be started.
+bool Started(const ReplacingFile& file, std::string_view exportName) {
+  if (file.opened()) return true;
+  const std::string& refusal = file.refusal();
+  platform::PrintError(exportName, refusal.empty() ? "the file cannot be created" : refusal);
+  return false;
+}
+
 void Finish(ReplacingFile& file, std::string_view exportName) {
   const std::string failure = file.Commit();
   if (!failure.empty()) platform::PrintError(exportName, failure);
@@ -116,7 +64,7 @@ void SaveMotionFile(MotionDataState& state, const MotionData& md, std::string lo
                     std::string_view exportName) {
   ProgressScope progress(state, ProgressSlot::Save);
   ReplacingFile file(WithExtension(std::move(localPath), ".md"));
-  if (!file.opened()) return platform::PrintError(exportName, "the file cannot be created");
+  if (!Started(file, exportName)) return;
   state.partFlags = PresentParts(md);
   file.Write(SerializeFileHeader(state, md, state.partFlags));
   const std::ptrdiff_t n = FrameCount(md);
@@ -136,7 +84,7 @@ void SaveMotionFileMulti(MotionDataState& state, const MotionData* persons, int 
     if (!missing.empty()) return platform::PrintError(exportName, missing);
   }
   ReplacingFile file(WithExtension(std::move(localPath), ".mdm"));
-  if (!file.opened()) return platform::PrintError(exportName, "the file cannot be created");
+  if (!Started(file, exportName)) return;
   state.partFlags = PresentParts(persons[0]);
   file.Write(SerializeFileHeaderMulti(state, persons, count, state.partFlags));
   const std::ptrdiff_t n = FrameCount(persons[0]);

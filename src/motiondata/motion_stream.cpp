@@ -9,6 +9,7 @@
 #include "motiondata/record_codec.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/paths.h"
 
 namespace KSVodoRoviv {
 
@@ -67,7 +68,14 @@ bool OpenStream(MotionDataState& state, std::string localPath, std::string_view 
   state.partFlags = flags;
   for (int p = 0; p < kPartCount; ++p) state.streamParts[p] = flags[p] != 0 ? 1 : 0;
   state.streamPersons = persons;
-  if (!state.streamFile.Open(WithExtension(std::move(localPath), extension))) {
+  const std::string path = WithExtension(std::move(localPath), extension);
+  const std::string refusal = platform::FilePathRefusal(path, platform::PathText::Local);
+  if (!refusal.empty()) {
+    state.streamFile.Close();  // as when the new file cannot be opened
+    ReportFailure(state, exportName, refusal);
+    return false;
+  }
+  if (!state.streamFile.Open(path)) {
     ReportFailure(state, exportName, "the stream file cannot be created");
     return false;
   }

@@ -26,6 +26,15 @@ bool DataRecordOn::StartRecording(int32_t sourceType, const char* path, const do
     platform::PrintLine("请输入有效的存储路径（包含文件名，且不加文件类型后缀）！");
     return false;
   }
+  std::string filePath =
+      sourceType == kUtf8Path ? platform::Utf8ToLocalPath(path) : std::string(path);
+  filePath += ".kraw";
+  // Refused like an empty path: a recording that runs goes on.
+  const std::string refusal = platform::FilePathRefusal(filePath, platform::PathText::Local);
+  if (!refusal.empty()) {
+    platform::PrintError("StartRecord", refusal);
+    return false;
+  }
   const std::lock_guard<std::mutex> control(controlLock_);
   StopLocked();
 
@@ -34,9 +43,6 @@ bool DataRecordOn::StartRecording(int32_t sourceType, const char* path, const do
     platform::PrintError("StartRecord", "the T-pose does not fit the recording's skeleton text");
     return false;
   }
-  std::string filePath =
-      sourceType == kUtf8Path ? platform::Utf8ToLocalPath(path) : std::string(path);
-  filePath += ".kraw";
 
   if (!queue_.Allocate(kQueueFrames)) {
     platform::PrintError("StartRecord", "not enough memory for the recording queue");

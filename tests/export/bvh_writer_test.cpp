@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "export/bvh_replay.h"
+#include "export/full_disk.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "math/skeleton_names.h"
@@ -346,13 +347,14 @@ TEST(BvhWriter, ExtensionIsAddedOnlyWhenMissing) {
 #ifndef _WIN32
 // A full disk ends the export as failed, not as finished.
 TEST(BvhWriter, FailedWriteEndsAsFailed) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const WalkTake walk;
   BvhExportState state;
   const TempFolder folder;
-  std::filesystem::create_symlink("/dev/full", folder.File("full.bvh"));
-  EXPECT_EQ(WriteBvhFile(folder.File("full.bvh"), walk.md(), 0, 0, state),
-            ExportOutcome::WriteFailed);
+  {
+    const testing::FullDisk full(1024);
+    EXPECT_EQ(WriteBvhFile(folder.File("full.bvh"), walk.md(), 0, 0, state),
+              ExportOutcome::WriteFailed);
+  }
   EXPECT_EQ(state.run.Peek().stage, 3);
   EXPECT_EQ(state.run.Peek().fraction, 1.0f);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/bvh_replay.h"
+#include "export/full_disk.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
 #include "math/quat.h"
@@ -261,18 +262,16 @@ TEST(CsvWriter, FailuresEndAtStageThree) {
             ExportOutcome::OpenFailed);
   EXPECT_EQ(run.Peek().stage, 3);
 #ifndef _WIN32
-  if (std::filesystem::exists("/dev/full")) {
-    std::filesystem::create_symlink("/dev/full", folder.File("full.csv"));
-    for (int titles = 0; titles < 2; ++titles) {
-      run.Publish(ExportStage::Started, 0.0f);
-      const ExportOutcome outcome =
-          titles ? WriteCsvTitles(folder.File("full.csv"), walk.md(), flags, run)
-                 : WriteCsv(folder.File("full.csv"), walk.md(), kAllParts.data(),
-                            kAllQuantities.data(), flags, run);
-      EXPECT_EQ(outcome, ExportOutcome::WriteFailed);
-      EXPECT_EQ(run.Peek().stage, 3);
-      EXPECT_EQ(run.Peek().fraction, 1.0f);
-    }
+  for (int titles = 0; titles < 2; ++titles) {
+    run.Publish(ExportStage::Started, 0.0f);
+    const testing::FullDisk full(1024);
+    const ExportOutcome outcome =
+        titles ? WriteCsvTitles(folder.File("full.csv"), walk.md(), flags, run)
+               : WriteCsv(folder.File("full.csv"), walk.md(), kAllParts.data(),
+                          kAllQuantities.data(), flags, run);
+    EXPECT_EQ(outcome, ExportOutcome::WriteFailed);
+    EXPECT_EQ(run.Peek().stage, 3);
+    EXPECT_EQ(run.Peek().fraction, 1.0f);
   }
 #endif
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "export/bvh_replay.h"
+#include "export/full_disk.h"
 #include "export/progress_of.h"
 #include "export/temp_folder.h"
 #include "export/walk_take.h"
@@ -93,19 +95,45 @@ TEST(Exports, BadArgumentsFailWithoutTouchingAnything) {
 }
 
 #ifndef _WIN32
-TEST(Exports, FullDiskIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A full disk fails the export and leaves the file that was there whole: the
+// new one is written beside it and takes its place only when complete.
+TEST(Exports, FullDiskIsReportedAndKeepsTheOldFile) {
   const WalkTake walk;
   const TempFolder folder;
-  std::filesystem::create_symlink("/dev/full", folder.File("full.csv"));
   int parts[4] = {1, 1, 1, 1};
   int quantities[5] = {1, 1, 1, 1, 1};
-  ::testing::internal::CaptureStdout();
-  ExportCSV(folder.File("full.csv").c_str(), walk.md(), parts, quantities);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Error(ExportCSV): the file could not be written completely\n");
-  EXPECT_EQ(Csv().stage, 3);
-  EXPECT_EQ(Csv().fraction, 1.0f);
+  struct Case {
+    const char* file;
+    const char* line;
+    void (*run)(const std::string& path, const MotionData& md, int* parts, int* quantities);
+    ExportProgress (*progress)();
+  };
+  const Case cases[] = {
+      {"full.csv", "Error(ExportCSV): the file could not be written completely\n",
+       [](const std::string& path, const MotionData& md, int* p, int* q) {
+         ExportCSV(path.c_str(), md, p, q);
+       },
+       Csv},
+      {"full.bvh", "Error(ExportBVH): the file could not be written completely\n",
+       [](const std::string& path, const MotionData& md, int*, int*) {
+         ExportBVH(path.c_str(), md, 0, 0);
+       },
+       Bvh},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testing::WriteFile(folder.File(c.file), "the take of yesterday");
+    ::testing::internal::CaptureStdout();
+    {
+      const testing::FullDisk full(4096);
+      c.run(folder.File(c.file), walk.md(), parts, quantities);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(c.progress().stage, 3);
+    EXPECT_EQ(c.progress().fraction, 1.0f);
+    EXPECT_EQ(ReadFile(folder.File(c.file)), "the take of yesterday");
+    EXPECT_FALSE(folder.Exists(std::string(c.file) + ".saving"));
+  }
 }
 #endif
 
@@ -167,6 +195,13 @@ TEST(Exports, PollAndCancelFromAnotherThread) {
   ASSERT_TRUE(replay.Parse(ReadFile(folder.File("long.bvh"))));
   EXPECT_LT(replay.lineCount(), 3001);
   EXPECT_EQ(replay.declaredFrames(), 3001);
+  // The rows written before the cancel are in place, under the target's name.
+  const std::string csv = ReadFile(folder.File("long.csv"));
+  const auto rows = std::count(csv.begin(), csv.end(), '\n') - 1;
+  EXPECT_GT(rows, 0);
+  EXPECT_LT(rows, 3000);
+  EXPECT_FALSE(folder.Exists("long.csv.saving"));
+  EXPECT_FALSE(folder.Exists("long.bvh.saving"));
 }
 
 // The slots of the joints of a file in the order it lists them: body slots 0

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "export/full_disk.h"
 #include "export/temp_folder.h"
 
 namespace KSVodoRoviv {
@@ -41,6 +42,36 @@ TEST(WriteSettings, TemplateIsWrittenBesideTheHostOnlyWhenMissing) {
   { FbxWriteSettings settings; }
   EXPECT_EQ(ReadFile(path), "kept as it is");  // an existing file is never read or replaced
   std::filesystem::remove(path);
+}
+
+// An empty template is what a write cut short leaves: it is written anew.
+// One that cannot be written says so in one line and leaves nothing behind.
+TEST(WriteSettings, AnEmptyTemplateIsWrittenAgainAndAFailedOneSaysSo) {
+  const std::string path = SettingsTemplatePath();
+  ASSERT_FALSE(path.empty());
+  std::filesystem::remove_all(path);
+  WriteFile(path, "");
+  { FbxWriteSettings settings; }
+  FbxWriteSettings reader{FbxWriteSettings::NoTemplate{}};
+  EXPECT_TRUE(ReadWriteSettingsJson(reader, path));
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  ::testing::internal::CaptureStdout();
+  { FbxWriteSettings settings; }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error invalid path!\n");
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  std::filesystem::remove(path);
+#if !defined(_WIN32)
+  ::testing::internal::CaptureStdout();
+  {
+    const testing::FullDisk full(64);
+    FbxWriteSettings settings;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Error invalid path!\n");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+#endif
 }
 
 TEST(WriteSettings, ReadingTheTemplateRestoresTheDefaultsButKeepsFaceNodes) {

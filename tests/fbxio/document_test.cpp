@@ -927,7 +927,7 @@ TEST(FbxDocument, FailedSaveKeepsTheOldFile) {
   const std::string folder = testing::TempPath("keep_folder.fbx");
   std::filesystem::create_directories(folder);
   EXPECT_FALSE(SaveDocumentFile(doc, folder, DocumentFormat::Binary, error));
-  EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
+  EXPECT_NE(error.find("is a folder, not a file"), std::string::npos) << error;
   std::ofstream(folder + "/inside.txt") << "kept";
   EXPECT_FALSE(SaveDocumentFile(doc, folder, DocumentFormat::Ascii, error));
   EXPECT_TRUE(std::filesystem::exists(folder + "/inside.txt"));

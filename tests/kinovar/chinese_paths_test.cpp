@@ -203,5 +203,26 @@ TEST_F(ChinesePaths, ExportsWriteEveryFormatUnderTheGivenNames) {
                                                      "角色.fbx", "设置.json"}));
 }
 
+// In code page 936 the last byte of 運 is the byte of a backslash: a name
+// that ends in it is still a name, not a folder.
+TEST_F(ChinesePaths, NamesEndingInALetterWhoseLastByteIsABackslashAreTaken) {
+  WalkTake walk(Walk());
+  int parts[4] = {1, 1, 1, 1};
+  int quantities[5] = {1, 1, 1, 1, 1};
+  SaveMD(walk.md(), In("命運").c_str());
+  SaveMDMult(&walk.md(), In("命運").c_str(), 1);
+  ExportCSV(In("命運").c_str(), walk.md(), parts, quantities);
+  ExportBVH(In("命運").c_str(), walk.md(), 0, 0);
+  MotionData loaded{};
+  LoadMD(In("命運").c_str(), &loaded);
+  ExpectSameTake(loaded, walk.md(), "loaded");
+  DeleteMD(&loaded);
+  std::ofstream(At("運.json"), std::ios::binary) << "{}";
+  EXPECT_TRUE(LoadWriteMotionSettingsJsonWithBS(In("運").c_str()));
+
+  EXPECT_EQ(NamesIn(folder_),
+            (std::set<std::string>{"命運.md", "命運.mdm", "命運.csv", "命運.bvh", "運.json"}));
+}
+
 }  // namespace
 }  // namespace KSVodoRoviv

@@ -398,12 +398,12 @@ TEST(SaveMotionFile, AFailedSaveKeepsTheOldFile) {
   TempFolder dir;
   MotionDataState state;
   Take take(4, {});
-  // A folder stands where the file should go: the finished file cannot replace it.
+  // A folder stands where the file should go: it is refused before anything is written.
   std::filesystem::create_directory(dir / "folder.md");
   ::testing::internal::CaptureStdout();
   SaveMotionFile(state, take.md, dir / "folder.md", "SaveMD");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Error(SaveMD): the written file cannot take the place of the target\n");
+            "Error(SaveMD): \"" + (dir / "folder.md") + "\" is a folder, not a file\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.md"));
   EXPECT_FALSE(std::filesystem::exists(dir / "folder.md.saving"));
   EXPECT_EQ(state.PeekProgress(ProgressSlot::Save), 1.0);

@@ -34,13 +34,14 @@ std::string Utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// 录制 (recording) in the system's code page, and the two takes in it:
-// 走路 (walking) named in the system's code page, 跑步 (running) in UTF-8.
+// 录制 (recording) in the system's code page, and the takes in it: 走路
+// (walking) and 命運 (fate) named in the system's code page, 跑步 (running)
+// in UTF-8. The last byte of 運 in code page 936 is the byte of a backslash.
 #if defined(_WIN32)
 const std::string kFolder = "\xC2\xBC\xD6\xC6", kWalk = "\xD7\xDF\xC2\xB7",
-                  kRun = "\xC5\xDC\xB2\xBD";
+                  kFate = "\xC3\xFC\xDF\x5C", kRun = "\xC5\xDC\xB2\xBD";
 #else
-const std::string kFolder = "录制", kWalk = "走路", kRun = "跑步";
+const std::string kFolder = "录制", kWalk = "走路", kFate = "命運", kRun = "跑步";
 #endif
 
 struct NamedRecording {
@@ -62,6 +63,7 @@ TEST(TessalineChinesePaths, RecordingsAreWrittenUnderTheGivenNames) {
   const std::string base = root.string() + "/";
   const NamedRecording recordings[] = {
       {0, kFolder + "/" + kWalk, kFolder + "/" + kWalk, "走路"},
+      {0, kFolder + "/" + kFate, kFolder + "/" + kFate, "命運"},
       {1, "录制/跑步", kFolder + "/" + kRun, "跑步"},
   };
 
@@ -83,7 +85,7 @@ TEST(TessalineChinesePaths, RecordingsAreWrittenUnderTheGivenNames) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     names.insert(Utf8(entry.path().filename()));
   }
-  EXPECT_EQ(names, (std::set<std::string>{"走路.kraw", "跑步.kraw"}));
+  EXPECT_EQ(names, (std::set<std::string>{"走路.kraw", "命運.kraw", "跑步.kraw"}));
   fs::remove_all(root);
 }
 

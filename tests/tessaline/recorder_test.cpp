@@ -4,11 +4,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+
+#include "support/fifo.h"
 #endif
 
 #include "doc_client/kraw_reader.h"
@@ -121,6 +125,55 @@ TEST(Recorder, RefusesPathsItCannotUse) {
   EXPECT_EQ(std::filesystem::file_size(folder.File("a.kraw")), 11892u);
   EXPECT_EQ(std::filesystem::file_size(folder.File("b.kraw")), 11892u + 1036u);
 }
+
+// A path under which no file can be written is refused before anything
+// else, as an empty one is: a recording that runs goes on.
+TEST(Recorder, RefusesAPathThatNamesNoFileOrAFolder) {
+  const ScratchFolder folder("recorder_no_file");
+  const Tpose t;
+  DataRecordOn recorder;
+  ASSERT_TRUE(recorder.StartRecording(0, folder.File("running").c_str(), t.body, t.right, t.left));
+  std::filesystem::create_directory(folder.File("taken.kraw"));
+  const std::string dir = folder.File("");
+  const struct {
+    std::string given, line;
+  } cases[] = {
+      {dir, "Error(StartRecord): the path \"" + dir + ".kraw\" has no file name\n"},
+      {folder.File("taken"),
+       "Error(StartRecord): \"" + folder.File("taken.kraw") + "\" is a folder, not a file\n"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(recorder.StartRecording(0, c.given.c_str(), t.body, t.right, t.left));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_TRUE(recorder.IsRecording());
+  }
+  recorder.EndRecording();
+  EXPECT_FALSE(std::filesystem::exists(folder.File(".kraw")));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken.kraw")));
+}
+
+#if !defined(_WIN32)
+TEST(Recorder, RefusesAFifoWithoutBlocking) {
+  const ScratchFolder folder("recorder_fifo");
+  const Tpose t;
+  const std::string fifo = folder.File("take.kraw");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  DataRecordOn recorder;
+  bool started = true;
+  ::testing::internal::CaptureStdout();
+  const bool atOnce = testing::ReturnsAtOnce(
+      [&] {
+        started = recorder.StartRecording(0, folder.File("take").c_str(), t.body, t.right, t.left);
+      },
+      fifo);
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  recorder.EndRecording();
+  ASSERT_TRUE(atOnce) << "blocked on the FIFO";
+  EXPECT_FALSE(started);
+  EXPECT_EQ(output, "Error(StartRecord): \"" + fifo + "\" is not a regular file\n");
+}
+#endif
 
 #if !defined(_WIN32)
 // A failed write is reported from the recording thread; even without memory

@@ -4,6 +4,7 @@
 
 #include "motiondata/motion_data_state.h"
 #include "platform/console.h"
+#include "platform/paths.h"
 
 namespace KSVodoRoviv {
 
@@ -21,13 +22,19 @@ void CopyNamesToContext(const WriteSettingsValues& values, UsedNodeContext& cont
 
 }  // namespace
 
-bool LoadWriteMotionSettings(FbxModelExportState& state, const std::string& localPath) {
+bool LoadWriteMotionSettings(FbxModelExportState& state, const std::string& localPath,
+                             std::string_view exportName) {
   if (IsBlank(localPath)) {
     platform::PrintLine(kNoSettingsFile);
     return false;
   }
   std::string path = TrimString(localPath);
   if (!EndsWithIgnoreCase(path, kJsonExtension)) path += kJsonExtension;
+  const std::string refusal = platform::FilePathRefusal(path, platform::PathText::Local);
+  if (!refusal.empty()) {
+    platform::PrintError(exportName, refusal);
+    return false;
+  }
   if (!std::ifstream(path, std::ios::binary).is_open()) {
     platform::PrintLine(kNoSettingsFile);
     return false;

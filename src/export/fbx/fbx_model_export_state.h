@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "export/export_run_state.h"
 #include "export/fbx/fbx_session.h"
@@ -34,9 +35,12 @@ struct FbxModelExportState {
 };
 
 // Loads a settings file named in the system code page ("" and blanks
-// refused, ".json" appended when missing). A file that cannot be read as
-// settings resets the settings to the defaults. Either way the names in
-// force go into the export's node context.
-bool LoadWriteMotionSettings(FbxModelExportState& state, const std::string& localPath);
+// refused, ".json" appended when missing). A path under which a folder or a
+// FIFO stands is refused with one error line under exportName, the settings
+// as they were. A file that cannot be read as settings resets the settings
+// to the defaults. Either way the names in force go into the export's node
+// context.
+bool LoadWriteMotionSettings(FbxModelExportState& state, const std::string& localPath,
+                             std::string_view exportName);
 
 }  // namespace KSVodoRoviv

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "motiondata/file_writer.h"
 #include "motiondata/motion_data_state.h"
+#include "motiondata/replacing_file.h"
 #include "platform/console.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -146,13 +146,20 @@ bool ParseJson(std::istream& in, Json::Value& root) {
   }
 }
 
+// Whether a file with some content stands under the path. An empty one is
+// what a write cut short leaves, and counts as no file.
+bool HoldsSomething(const std::string& localPath) {
+  if (!platform::FilePathRefusal(localPath, platform::PathText::Local).empty()) return false;
+  std::ifstream existing(localPath, std::ios::binary);
+  return existing.is_open() && existing.peek() != std::ifstream::traits_type::eof();
+}
+
 }  // namespace
 
 FbxWriteSettings::FbxWriteSettings() {
   const std::string path = SettingsTemplatePath();
-  if (path.empty()) return;  // no folder to put the template in
-  std::ifstream existing(path, std::ios::binary);
-  if (existing.is_open()) return;  // never read at load
+  if (path.empty()) return;          // no folder to put the template in
+  if (HoldsSomething(path)) return;  // never read at load
   WriteDefaultSettingsJson(*this, path);
 }
 
@@ -166,13 +173,15 @@ bool WriteDefaultSettingsJson(const FbxWriteSettings& settings, const std::strin
   if (!IsJsonPath(localPath)) return false;
   const Json::StreamWriterBuilder builder;
   const std::string text = Json::writeString(builder, TemplateOf(settings.defaults()));
-  FileWriter file(localPath);
-  if (!file.IsOpen()) {
-    platform::PrintLine("Error invalid path!");
-    return false;
+  // Written beside and put in place when whole, so a full disk leaves no
+  // empty or cut template behind.
+  ReplacingFile file(localPath);
+  if (file.opened()) {
+    file.Write(text);
+    if (file.Commit().empty()) return true;
   }
-  const bool written = file.WriteAndFlush(text);
-  return file.Close() && written;
+  platform::PrintLine("Error invalid path!");
+  return false;
 }
 
 bool ReadWriteSettingsJson(FbxWriteSettings& settings, const std::string& localPath) {

@@ -52,7 +52,7 @@ struct WriteSettingsValues {
 
 // The built-in defaults and the settings in force. Building it writes the
 // template file beside the host executable when no file of that name can be
-// opened there; it never reads that file.
+// opened there, or only an empty one; it never reads that file.
 class FbxWriteSettings {
  public:
   FbxWriteSettings();
@@ -75,8 +75,9 @@ class FbxWriteSettings {
 std::string SettingsTemplatePath();
 
 // Writes the defaults as a settings file at a path in the system code page
-// that ends in ".json". False when the path does not, or the file cannot be
-// written ("Error invalid path!").
+// that ends in ".json". The file is written beside the path and takes its
+// place when whole. False when the path does not end so, or the file cannot
+// be written (one line, "Error invalid path!").
 bool WriteDefaultSettingsJson(const FbxWriteSettings& settings, const std::string& localPath);
 
 // Reads a settings file into the active copy, member by member. A file that
