@@ -118,51 +118,139 @@ TEST(TessalineBudget, ModeZeroDelayIsNearAWokenThreadsSend) {
   CloseAll();
 }
 
+// Loopback clients, each read by a thread of its own that counts the frames
+// reaching it until the server has gone quiet after Finish.
+class ClientFleet {
+ public:
+  explicit ClientFleet(uint16_t serverPort) : serverPort_(serverPort) {}
+  ~ClientFleet() { Finish(); }
+  ClientFleet(const ClientFleet&) = delete;
+  ClientFleet& operator=(const ClientFleet&) = delete;
+
+  // Connects more clients and gives the server time to start their senders.
+  bool Connect(int clients) {
+    for (int c = 0; c < clients; ++c) {
+      auto client = std::make_unique<doc_client::LoopbackSocket>();
+      if (!client->SendTo(serverPort_, doc_client::MakeConnect(3))) return false;
+      auto count = std::make_unique<std::atomic<int>>(0);
+      readers_.emplace_back([this, socket = client.get(), n = count.get()] { Read(*socket, *n); });
+      clients_.push_back(std::move(client));
+      counts_.push_back(std::move(count));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  }
+
+  void Finish() {
+    feeding_ = false;
+    for (std::thread& t : readers_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+  // Frames received by client c so far.
+  int Count(size_t c) const { return counts_[c]->load(); }
+  int Fewest() const {
+    int fewest = Count(0);
+    for (size_t c = 1; c < counts_.size(); ++c) fewest = std::min(fewest, Count(c));
+    return fewest;
+  }
+
+ private:
+  void Read(doc_client::LoopbackSocket& socket, std::atomic<int>& count) {
+    auto quietSince = Clock::now();
+    while (feeding_ || Clock::now() - quietSince < std::chrono::milliseconds(300)) {
+      if (socket.Receive(20).empty()) continue;
+      quietSince = Clock::now();
+      ++count;
+    }
+  }
+
+  uint16_t serverPort_;
+  std::atomic<bool> feeding_{true};
+  // Readers hold their own socket and count; these only own them.
+  std::vector<std::unique_ptr<doc_client::LoopbackSocket>> clients_;
+  std::vector<std::unique_ptr<std::atomic<int>>> counts_;
+  std::vector<std::thread> readers_;
+};
+
+constexpr int kRate = 240;
+
+// Feeds `frames` frames at the performer's rate, numbered on from *next; the
+// duration of each call in microseconds.
+std::vector<double> FeedAtRate(int frames, uint32_t* next) {
+  auto frame = MakeFrame(0);
+  std::vector<double> calls;
+  calls.reserve(static_cast<size_t>(frames));
+  const auto start = Clock::now();
+  for (int i = 1; i <= frames; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * i / kRate));
+    frame->frameIndex = (*next)++;
+    const auto before = Clock::now();
+    InputMocapData(frame.get(), kIndex);
+    calls.push_back(Microseconds(Clock::now() - before));
+  }
+  return calls;
+}
+
+double Percentile99(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() * 99 / 100];
+}
+
 TEST(TessalineBudget, ThirtyTwoClientsAt240HzGetTheirFrames) {
   if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
   constexpr int kClients = 32;
-  constexpr int kRate = 240;
   constexpr int kSeconds = 10;
   const TposeInput tpose;
   ASSERT_TRUE(Initial(2, tpose.body, tpose.right, tpose.left, kIndex));
   const uint16_t port = OpenOnFreePort();
   ASSERT_NE(port, 0);
+  ClientFleet clients(port);
+  ASSERT_TRUE(clients.Connect(kClients));
 
-  std::vector<std::unique_ptr<doc_client::LoopbackSocket>> clients;
-  for (int c = 0; c < kClients; ++c) {
-    clients.push_back(std::make_unique<doc_client::LoopbackSocket>());
-    ASSERT_TRUE(clients.back()->SendTo(port, doc_client::MakeConnect(3)));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-  std::atomic<bool> feeding{true};
-  std::vector<std::vector<bool>> seen(kClients, std::vector<bool>(256 * 64, false));
-  std::vector<int> counts(kClients, 0);
-  std::vector<std::thread> readers;
-  for (int c = 0; c < kClients; ++c) {
-    readers.emplace_back([&, c] {
-      auto quietSince = Clock::now();
-      while (feeding || Clock::now() - quietSince < std::chrono::milliseconds(300)) {
-        const std::vector<uint8_t> datagram = clients[static_cast<size_t>(c)]->Receive(20);
-        if (datagram.empty()) continue;
-        quietSince = Clock::now();
-        ++counts[static_cast<size_t>(c)];
-      }
-    });
-  }
-  auto frame = MakeFrame(0);
   const int frames = kRate * kSeconds;
-  const auto start = Clock::now();
-  for (int i = 1; i <= frames; ++i) {
-    std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * i / kRate));
-    frame->frameIndex = static_cast<uint32_t>(i);
-    InputMocapData(frame.get(), kIndex);
-  }
-  feeding = false;
-  for (std::thread& t : readers) t.join();
-  const int worst = *std::min_element(counts.begin(), counts.end());
+  uint32_t next = 1;
+  FeedAtRate(frames, &next);
+  clients.Finish();
+  const int worst = clients.Fewest();
   std::printf("frames fed %d, fewest received by a client %d\n", frames, worst);
   EXPECT_GE(worst, frames * 999 / 1000);
+  CloseAll();
+}
+
+// The performer's capture thread pays for the frame, never for the audience.
+TEST(TessalineBudget, AFeedCostsTheSameWithThirtyTwoClientsAsWithOne) {
+  if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
+  constexpr int kClients = 32;
+  constexpr int kFrames = kRate * 5;
+  const TposeInput tpose;
+  ASSERT_TRUE(Initial(2, tpose.body, tpose.right, tpose.left, kIndex));
+  const uint16_t port = OpenOnFreePort();
+  ASSERT_NE(port, 0);
+  ClientFleet clients(port);
+
+  uint32_t next = 1;
+  ASSERT_TRUE(clients.Connect(1));
+  const std::vector<double> one = FeedAtRate(kFrames, &next);
+  ASSERT_TRUE(clients.Connect(kClients - 1));
+  const std::vector<double> many = FeedAtRate(kFrames, &next);
+  clients.Finish();
+  // Served all along: a feed that woke nobody would be cheap for the wrong reason.
+  EXPECT_GE(clients.Count(0), 2 * kFrames * 999 / 1000);
+  EXPECT_GE(clients.Fewest(), kFrames * 999 / 1000);
+
+  const double medianOne = Median(one);
+  const double medianMany = Median(many);
+  const double tailOne = Percentile99(one);
+  const double tailMany = Percentile99(many);
+  std::printf(
+      "feed call, 1 client: median %.1f us, 99th percentile %.1f us; %d clients: median %.1f us "
+      "(%.2f x), 99th percentile %.1f us (%.2f x)\n",
+      medianOne, tailOne, kClients, medianMany, medianMany / medianOne, tailMany,
+      tailMany / tailOne);
+  EXPECT_LE(medianMany, 2.0 * medianOne);
+  EXPECT_LE(tailMany, 2.0 * tailOne);
   CloseAll();
 }
 
