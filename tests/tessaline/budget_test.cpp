@@ -122,23 +122,23 @@ TEST(TessalineBudget, ModeZeroDelayIsNearAWokenThreadsSend) {
 // reaching it until the server has gone quiet after Finish.
 class ClientFleet {
  public:
-  explicit ClientFleet(uint16_t serverPort) : serverPort_(serverPort) {}
+  ClientFleet(uint16_t serverPort, int clients) : serverPort_(serverPort) {
+    for (int c = 0; c < clients; ++c) {
+      sockets_.push_back(std::make_unique<doc_client::LoopbackSocket>());
+      counts_.push_back(std::make_unique<std::atomic<int>>(0));
+      readers_.emplace_back(
+          [this, socket = sockets_.back().get(), n = counts_.back().get()] { Read(*socket, *n); });
+    }
+  }
   ~ClientFleet() { Finish(); }
   ClientFleet(const ClientFleet&) = delete;
   ClientFleet& operator=(const ClientFleet&) = delete;
 
-  // Connects more clients and gives the server time to start their senders.
-  bool Connect(int clients) {
-    for (int c = 0; c < clients; ++c) {
-      auto client = std::make_unique<doc_client::LoopbackSocket>();
-      if (!client->SendTo(serverPort_, doc_client::MakeConnect(3))) return false;
-      auto count = std::make_unique<std::atomic<int>>(0);
-      readers_.emplace_back([this, socket = client.get(), n = count.get()] { Read(*socket, *n); });
-      clients_.push_back(std::move(client));
-      counts_.push_back(std::move(count));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    return true;
+  // Clients [first, last) connect, or leave; then the server is given time
+  // to start or end their senders.
+  bool Join(size_t first, size_t last) { return SendEach(first, last, doc_client::MakeConnect(3)); }
+  bool Leave(size_t first, size_t last) {
+    return SendEach(first, last, doc_client::MakeDisconnect(false));
   }
 
   void Finish() {
@@ -157,6 +157,14 @@ class ClientFleet {
   }
 
  private:
+  bool SendEach(size_t first, size_t last, const std::vector<uint8_t>& datagram) {
+    for (size_t c = first; c < last; ++c) {
+      if (!sockets_[c]->SendTo(serverPort_, datagram)) return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  }
+
   void Read(doc_client::LoopbackSocket& socket, std::atomic<int>& count) {
     auto quietSince = Clock::now();
     while (feeding_ || Clock::now() - quietSince < std::chrono::milliseconds(300)) {
@@ -168,8 +176,7 @@ class ClientFleet {
 
   uint16_t serverPort_;
   std::atomic<bool> feeding_{true};
-  // Readers hold their own socket and count; these only own them.
-  std::vector<std::unique_ptr<doc_client::LoopbackSocket>> clients_;
+  std::vector<std::unique_ptr<doc_client::LoopbackSocket>> sockets_;
   std::vector<std::unique_ptr<std::atomic<int>>> counts_;
   std::vector<std::thread> readers_;
 };
@@ -200,14 +207,14 @@ double Percentile99(std::vector<double> values) {
 
 TEST(TessalineBudget, ThirtyTwoClientsAt240HzGetTheirFrames) {
   if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
-  constexpr int kClients = 32;
+  constexpr size_t kClients = 32;
   constexpr int kSeconds = 10;
   const TposeInput tpose;
   ASSERT_TRUE(Initial(2, tpose.body, tpose.right, tpose.left, kIndex));
   const uint16_t port = OpenOnFreePort();
   ASSERT_NE(port, 0);
-  ClientFleet clients(port);
-  ASSERT_TRUE(clients.Connect(kClients));
+  ClientFleet clients(port, kClients);
+  ASSERT_TRUE(clients.Join(0, kClients));
 
   const int frames = kRate * kSeconds;
   uint32_t next = 1;
@@ -220,32 +227,42 @@ TEST(TessalineBudget, ThirtyTwoClientsAt240HzGetTheirFrames) {
 }
 
 // The performer's capture thread pays for the frame, never for the audience.
+// One client and 32 take turns, so that both see the same machine.
 TEST(TessalineBudget, AFeedCostsTheSameWithThirtyTwoClientsAsWithOne) {
   if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
-  constexpr int kClients = 32;
-  constexpr int kFrames = kRate * 5;
+  constexpr size_t kClients = 32;
+  constexpr int kRounds = 4;
+  constexpr int kFramesPerTurn = kRate * 3;
   const TposeInput tpose;
   ASSERT_TRUE(Initial(2, tpose.body, tpose.right, tpose.left, kIndex));
   const uint16_t port = OpenOnFreePort();
   ASSERT_NE(port, 0);
-  ClientFleet clients(port);
+  ClientFleet clients(port, kClients);
 
   uint32_t next = 1;
-  ASSERT_TRUE(clients.Connect(1));
-  const std::vector<double> one = FeedAtRate(kFrames, &next);
-  ASSERT_TRUE(clients.Connect(kClients - 1));
-  const std::vector<double> many = FeedAtRate(kFrames, &next);
+  std::vector<double> one;
+  std::vector<double> many;
+  ASSERT_TRUE(clients.Join(0, 1));
+  for (int round = 0; round < kRounds; ++round) {
+    const std::vector<double> alone = FeedAtRate(kFramesPerTurn, &next);
+    one.insert(one.end(), alone.begin(), alone.end());
+    ASSERT_TRUE(clients.Join(1, kClients));
+    const std::vector<double> crowded = FeedAtRate(kFramesPerTurn, &next);
+    many.insert(many.end(), crowded.begin(), crowded.end());
+    ASSERT_TRUE(clients.Leave(1, kClients));
+  }
   clients.Finish();
   // Served all along: a feed that woke nobody would be cheap for the wrong reason.
-  EXPECT_GE(clients.Count(0), 2 * kFrames * 999 / 1000);
-  EXPECT_GE(clients.Fewest(), kFrames * 999 / 1000);
+  const int crowdedFrames = kRounds * kFramesPerTurn;
+  EXPECT_GE(clients.Count(0), 2 * crowdedFrames * 999 / 1000);
+  EXPECT_GE(clients.Fewest(), crowdedFrames * 999 / 1000);
 
   const double medianOne = Median(one);
   const double medianMany = Median(many);
   const double tailOne = Percentile99(one);
   const double tailMany = Percentile99(many);
   std::printf(
-      "feed call, 1 client: median %.1f us, 99th percentile %.1f us; %d clients: median %.1f us "
+      "feed call, 1 client: median %.1f us, 99th percentile %.1f us; %zu clients: median %.1f us "
       "(%.2f x), 99th percentile %.1f us (%.2f x)\n",
       medianOne, tailOne, kClients, medianMany, medianMany / medianOne, tailMany,
       tailMany / tailOne);
