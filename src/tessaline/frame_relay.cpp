@@ -15,6 +15,7 @@ constexpr int kGiveWayTurns = 20;
 
 bool FrameRelay::Start() noexcept {
   try {
+    Stop();  // one left over from a stop that failed half-way
     {
       const std::lock_guard<std::mutex> hold(bellLock_);
       stopping_ = false;
