@@ -3,7 +3,6 @@
 namespace KSVodoRoviv {
 
 void FrameBacklog::Add(const DecodedFrame& frame) {
-  const std::lock_guard<std::mutex> feeding(feedLock_);
   const uint64_t n = count_.load(std::memory_order_relaxed) + 1;
   Slot& slot = SlotOf(n);
   {

@@ -21,7 +21,9 @@ class FrameBacklog {
  public:
   static constexpr uint64_t kFrames = 16;
 
-  // The frame's raw sensor values stay absent: callers feed none.
+  // From one feeding thread at a time: feeds that overlap may cost one of
+  // their frames, but never tear one. The frame's raw sensor values stay
+  // absent: callers feed none.
   void Add(const DecodedFrame& frame);
   // The number of frames fed so far.
   uint64_t Count() const { return count_.load(std::memory_order_acquire); }
@@ -38,9 +40,6 @@ class FrameBacklog {
 
   Slot& SlotOf(uint64_t n) { return slots_[(n - 1) % kFrames]; }
 
-  // Feeding is one thread at a time; the lock keeps the numbering whole for
-  // a host that breaks that rule, and is never contended for one that keeps it.
-  std::mutex feedLock_;
   std::array<Slot, kFrames> slots_;
   std::atomic<uint64_t> count_{0};
 };
