@@ -27,6 +27,10 @@ class FrameBacklog {
   void Add(const DecodedFrame& frame);
   // The number of frames fed so far.
   uint64_t Count() const { return count_.load(std::memory_order_acquire); }
+  // The number of the oldest frame still held once `fed` frames have been fed.
+  static constexpr uint64_t OldestHeld(uint64_t fed) {
+    return fed > kFrames ? fed - kFrames + 1 : 1;
+  }
   // Copies frame n when it is still held; false when it is not fed yet or
   // has been overwritten.
   bool Copy(uint64_t n, BroadcastFrame& out);

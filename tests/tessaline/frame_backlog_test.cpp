@@ -38,6 +38,8 @@ TEST(FrameBacklog, HoldsTheNewestFramesByNumber) {
       EXPECT_EQ(out->frameIndex, c.n);
     }
   }
+  EXPECT_EQ(FrameBacklog::OldestHeld(kFed), kFed - FrameBacklog::kFrames + 1);
+  EXPECT_EQ(FrameBacklog::OldestHeld(3), 1u);
   EXPECT_EQ(out->rawFlags[0], 0);  // no raw sensor values are ever fed
 }
 
@@ -53,8 +55,7 @@ TEST(FrameBacklog, ACopyTakenWhileTheFeederWritesIsTheWholeFrameAsked) {
     while (feeding.load() || sent < backlog->Count()) {
       const uint64_t newest = backlog->Count();
       if (newest <= sent) continue;
-      sent = std::max(sent + 1, newest > FrameBacklog::kFrames ? newest - FrameBacklog::kFrames + 1
-                                                               : uint64_t{1});
+      sent = std::max(sent + 1, FrameBacklog::OldestHeld(newest));
       if (!backlog->Copy(sent, *out)) continue;  // overwritten meanwhile: the next one
       ++copied;
       if (out->frameIndex != sent || out->handExtra[1].vector[2] != static_cast<double>(sent))
