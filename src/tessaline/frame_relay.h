@@ -24,9 +24,9 @@ class FrameRelay {
   FrameRelay& operator=(const FrameRelay&) = delete;
 
   // Starts the relay thread. Without it (false) the senders still find each
-  // frame at their next poll, a poll later.
+  // frame at their next poll, within a millisecond.
   bool Start() noexcept;
-  // Ends the relay thread and waits for it; the thread that started it calls this.
+  // Ends the relay thread and waits for it. Start and Stop never overlap.
   void Stop();
 
   // The feeding thread: a new frame is published.
