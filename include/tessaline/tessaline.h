@@ -26,10 +26,12 @@
  * Threading. Initial, InitialPlus and CloseAll create or destroy instances and
  * must not overlap any other call of the library. The four input calls of one
  * instance come from one thread at a time (its feeding thread); every other
- * call may come from any thread. The input calls never wait for the disk or
- * the network. The library runs its own threads: per open server one that
- * receives requests and one per connected client that sends frames, per
- * running recording one that writes the file. They never call into the host;
+ * call may come from any thread. The input calls never wait for the disk, the
+ * network or the clients: a frame costs the feeding thread one wake-up of the
+ * library's own, whether one client is served or 256. The library runs its own
+ * threads: per open server one that receives requests, one that wakes the
+ * senders when a frame arrives and one per connected client that sends
+ * frames, per running recording one that writes the file. They never call into the host;
  * they only print lines. Calls that stop them (EndRecord, CancelRecord,
  * StartRecord, UdpOpen on an open server, CloseAll, a failed Initial of an
  * existing index) wait until they have ended: a server within about 0.1 s, a

@@ -99,7 +99,7 @@ void UdpDataSend::SendLoopByModel(struct_RecvInfo client, uint64_t generation) {
       const uint64_t newest = FramesFed();
       if (newest <= sent) break;
       // A sender far behind skips to the oldest frame still held.
-      sent = std::max(sent + 1, newest > kFrameBacklog ? newest - kFrameBacklog + 1 : 1);
+      sent = std::max(sent + 1, FrameBacklog::OldestHeld(newest));
       if (!CopyFedFrame(sent, *local)) continue;
       ++handled;
       client.modelId = currentModelId_.load(std::memory_order_relaxed);

@@ -72,7 +72,7 @@ bool UdpDataSend::OpenUdp(uint16_t port) {
 
 void UdpDataSend::RequestStop() {
   running_.store(false, std::memory_order_release);
-  NotifyFrame();
+  relay_.WakeAll();
 }
 
 void UdpDataSend::StopAndWait() {
@@ -96,12 +96,16 @@ void UdpDataSend::CloseSocket() {
 }
 
 void UdpDataSend::ReceiveLoop() {
-  RunGuarded("UdpOpen", "the server stopped", [this] { ReceiveDatagrams(); });
+  RunGuarded("UdpOpen", "the server stopped", [this] {
+    relay_.Start();
+    ReceiveDatagrams();
+  });
   running_.store(false, std::memory_order_release);
   RunGuarded("UdpClose", "stopping the server", [this] {
-    NotifyFrame();
+    relay_.WakeAll();
     // The socket outlives every sender that may still send on it.
     JoinSenders();
+    relay_.Stop();
     senderLines_.Flush();
     CloseSocket();
   });
@@ -182,7 +186,7 @@ void UdpDataSend::HandleDatagram(const platform::Ipv4Endpoint& from, uint8_t* by
       if (!packet::VerifyPeerCheck(bytes, total)) return;
       packet::SkeletonTables copy;
       {
-        const std::lock_guard<std::mutex> hold(frameLock_);
+        const std::lock_guard<std::mutex> hold(skeletonLock_);
         copy = skeleton_;
       }
       SendSkeleton(from, bytes[5], copy);
@@ -311,29 +315,13 @@ bool UdpDataSend::SendDisconnect(const char* ipv4, uint16_t port) {
 }
 
 void UdpDataSend::SetSkeleton(const packet::SkeletonTables& skeleton) {
-  const std::lock_guard<std::mutex> hold(frameLock_);
+  const std::lock_guard<std::mutex> hold(skeletonLock_);
   skeleton_ = skeleton;
 }
 
 void UdpDataSend::SetLatestFrame(const DecodedFrame& frame) {
-  {
-    const std::lock_guard<std::mutex> hold(frameLock_);
-    static_cast<DecodedFrame&>(recentFrames_[framesFed_ % kFrameBacklog]) = frame;
-    ++framesFed_;
-  }
-  NotifyFrame();
-}
-
-bool UdpDataSend::CopyFedFrame(uint64_t n, BroadcastFrame& out) {
-  const std::lock_guard<std::mutex> hold(frameLock_);
-  if (n == 0 || n > framesFed_ || framesFed_ - n >= kFrameBacklog) return false;
-  out = recentFrames_[(n - 1) % kFrameBacklog];
-  return true;
-}
-
-uint64_t UdpDataSend::FramesFed() {
-  const std::lock_guard<std::mutex> hold(frameLock_);
-  return framesFed_;
+  frames_.Add(frame);
+  relay_.Ring();
 }
 
 UdpDataSend::ModelSlot& UdpDataSend::FindModelSlot(int32_t modelId) {
@@ -349,7 +337,7 @@ void UdpDataSend::SetModelFrame(const ModelFrame& frame, int32_t modelId) {
     const std::lock_guard<std::mutex> hold(slot.lock);
     slot.frame = frame;
   }
-  NotifyFrame();
+  relay_.Ring();
 }
 
 void UdpDataSend::SetModelIds(int32_t count, const int32_t* ids) {
@@ -362,19 +350,8 @@ void UdpDataSend::SetModelIds(int32_t count, const int32_t* ids) {
   if (changed) modelIdsChanged_.store(true, std::memory_order_release);
 }
 
-void UdpDataSend::NotifyFrame() {
-  {
-    const std::lock_guard<std::mutex> hold(signalLock_);
-    ++frameSignal_;
-  }
-  signal_.notify_all();
-}
-
 uint64_t UdpDataSend::WaitForFrame(uint64_t seen) {
-  std::unique_lock<std::mutex> hold(signalLock_);
-  signal_.wait_for(hold, std::chrono::milliseconds(kPollMilliseconds),
-                   [&] { return frameSignal_ != seen; });
-  return frameSignal_;
+  return relay_.Wait(seen, std::chrono::milliseconds(kPollMilliseconds));
 }
 
 }  // namespace KSVodoRoviv

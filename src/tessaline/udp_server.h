@@ -2,7 +2,6 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -13,7 +12,9 @@
 
 #include "platform/udp_socket.h"
 #include "tessaline/broadcast_packets.h"
+#include "tessaline/frame_backlog.h"
 #include "tessaline/frame_records.h"
+#include "tessaline/frame_relay.h"
 #include "tessaline/line_batcher.h"
 
 namespace KSVodoRoviv {
@@ -67,9 +68,9 @@ class UdpDataSend {
   // The frame's raw sensor values stay absent: callers feed none.
   void SetLatestFrame(const DecodedFrame& frame);
   // Copies frame n (counted from 1) when it is still held; false otherwise.
-  bool CopyFedFrame(uint64_t n, BroadcastFrame& out);
+  bool CopyFedFrame(uint64_t n, BroadcastFrame& out) { return frames_.Copy(n, out); }
   // The number of frames fed so far.
-  uint64_t FramesFed();
+  uint64_t FramesFed() const { return frames_.Count(); }
   void SetModelFrame(const ModelFrame& frame, int32_t modelId);
   void SetBroadcastMode(int32_t mode) { broadcastMode_.store(mode, std::memory_order_relaxed); }
   // At most kMaxModelIds ids; the changed flag is raised only when the count changes.
@@ -106,9 +107,8 @@ class UdpDataSend {
   void CloseSocket();
   bool IsCurrentClient(const ClientKey& key, uint64_t generation);
   int SendTo(const platform::Ipv4Endpoint& to, const uint8_t* packet, int length);
-  // Waits at most 1 ms for a new frame; returns the frame signal's count.
+  // Waits at most one poll for a new frame; returns the count to pass next time.
   uint64_t WaitForFrame(uint64_t seen);
-  void NotifyFrame();
   ModelSlot& FindModelSlot(int32_t modelId);
   void DumpPacket(const uint8_t* packet, int total);
 
@@ -137,22 +137,15 @@ class UdpDataSend {
   std::atomic<uint8_t> model4Sequence_{0};
   std::atomic<uint32_t> currentModelId_{0};
 
-  // The newest single-actor frames, so that a sender woken late still sends
-  // every frame rather than only the newest.
-  static constexpr uint64_t kFrameBacklog = 16;
-  std::mutex frameLock_;  // the skeleton, the recent frames and their count
+  std::mutex skeletonLock_;
   packet::SkeletonTables skeleton_;
-  std::array<BroadcastFrame, kFrameBacklog>
-      recentFrames_;  // frame n (from 1) at (n - 1) % kFrameBacklog
-  uint64_t framesFed_ = 0;
+  FrameBacklog frames_;
 
   std::mutex modelTableLock_;  // finding and creating entries of modelSlots_
   std::map<int32_t, std::unique_ptr<ModelSlot>> modelSlots_;
 
-  // Wakes the senders when a frame arrives.
-  std::mutex signalLock_;
-  std::condition_variable signal_;
-  uint64_t frameSignal_ = 0;
+  // Wakes the senders when a frame arrives; runs while the receiver does.
+  FrameRelay relay_;
 
   LineBatcher senderLines_;  // the senders' per-frame lines
 

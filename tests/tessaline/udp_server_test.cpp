@@ -70,14 +70,19 @@ TEST_F(UdpServerTest, ABurstOfFramesReachesTheClientWhole) {
   frame.frameIndex = 100;  // the sender is serving once this arrives
   server.SetLatestFrame(frame);
   ASSERT_FALSE(client.Receive(2000).empty());
-  for (uint32_t i = 1; i <= 10; ++i) {  // faster than any sender wakes
-    frame.frameIndex = i;
-    server.SetLatestFrame(frame);
-  }
-  for (uint32_t i = 1; i <= 10; ++i) {
-    const auto packet = doc_client::ParsePacket(client.Receive(2000), false);
-    ASSERT_TRUE(packet) << i;
-    EXPECT_EQ(doc_client::DecodeLiveFrame(*packet)->frameIndexLow, i);
+  // Faster than any sender wakes; the second burst fills the whole backlog.
+  uint32_t first = 1;
+  for (const uint32_t burst : {uint32_t{10}, static_cast<uint32_t>(FrameBacklog::kFrames)}) {
+    for (uint32_t i = first; i < first + burst; ++i) {
+      frame.frameIndex = i;
+      server.SetLatestFrame(frame);
+    }
+    for (uint32_t i = first; i < first + burst; ++i) {
+      const auto packet = doc_client::ParsePacket(client.Receive(2000), false);
+      ASSERT_TRUE(packet) << i;
+      EXPECT_EQ(doc_client::DecodeLiveFrame(*packet)->frameIndexLow, i);
+    }
+    first += burst;
   }
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "tessaline/frame_records.h"
+
+namespace KSVodoRoviv {
+
+// The newest single-actor frames, numbered from 1 as they are fed, so that a
+// sender woken late still sends every frame rather than only the newest.
+//
+// Each frame has a slot with its own lock. The feeding thread fills the slot
+// and only then publishes the frame's number, so every frame up to Count()
+// is whole; a sender copies under the lock of the slot it reads. The feeder
+// therefore waits for no sender, unless one is still copying the frame fed
+// kFrames earlier, however many senders there are.
+class FrameBacklog {
+ public:
+  static constexpr uint64_t kFrames = 16;
+
+  // From one feeding thread at a time: feeds that overlap may cost one of
+  // their frames, but never tear one. The frame's raw sensor values stay
+  // absent: callers feed none.
+  void Add(const DecodedFrame& frame);
+  // The number of frames fed so far.
+  uint64_t Count() const { return count_.load(std::memory_order_acquire); }
+  // The number of the oldest frame still held once `fed` frames have been fed.
+  static constexpr uint64_t OldestHeld(uint64_t fed) {
+    return fed > kFrames ? fed - kFrames + 1 : 1;
+  }
+  // Copies frame n when it is still held; false when it is not fed yet or
+  // has been overwritten.
+  bool Copy(uint64_t n, BroadcastFrame& out);
+
+ private:
+  struct Slot {
+    std::mutex lock;
+    uint64_t number = 0;  // of the frame held, 0 while empty
+    BroadcastFrame frame;
+  };
+
+  Slot& SlotOf(uint64_t n) { return slots_[(n - 1) % kFrames]; }
+
+  std::array<Slot, kFrames> slots_;
+  std::atomic<uint64_t> count_{0};
+};
+
+}  // namespace KSVodoRoviv
