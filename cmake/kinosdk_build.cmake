@@ -1,6 +1,7 @@
 # Shared build rules: warnings, internal static layers, the three shared libraries, tests.
 
 include(GNUInstallDirs)
+include(GoogleTest)
 
 set(KINOSDK_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wshadow -Wnon-virtual-dtor
     -Wno-missing-field-initializers)
@@ -67,9 +68,11 @@ function(kinosdk_shared_library name)
   endif()
 endfunction()
 
-# kinosdk_test(<name> SOURCES ... LIBS ...): one GoogleTest executable, registered with CTest.
+# kinosdk_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...]): one GoogleTest
+# executable. Each of its cases is a test of its own, so that CTest names the
+# cases that skip; ENVIRONMENT is added to what every test runs with.
 function(kinosdk_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -77,8 +80,25 @@ function(kinosdk_test name)
   if(WIN32)
     target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++ -static)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  if(KINOSDK_TEST_ENVIRONMENT)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KINOSDK_TEST_ENVIRONMENT}")
-  endif()
+  # The cases are listed when the tests run, not when they are built: under
+  # Wine the first listing makes the prefix, which takes a while.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    TEST_PREFIX ${name}. NO_PRETTY_TYPES NO_PRETTY_VALUES TEST_LIST ${name}_cases)
+  # The cases exist only once CTest has listed them; a script that it reads
+  # afterwards gives them their settings.
+  set(environment ${KINOSDK_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cmake)
+  file(WRITE ${script} "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES\n"
+    "    ENVIRONMENT [==[${environment}]==] FIXTURES_REQUIRED kinosdk_test_temp)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# kinosdk_add_test(NAME <name> COMMAND ... [ENVIRONMENT ...]): a test that is one
+# command, with the settings of every test.
+function(kinosdk_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND;ENVIRONMENT" ${ARGN})
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND})
+  set_property(TEST ${ARG_NAME} APPEND PROPERTY ENVIRONMENT ${KINOSDK_TEST_ENVIRONMENT}
+    ${ARG_ENVIRONMENT})
+  set_property(TEST ${ARG_NAME} APPEND PROPERTY FIXTURES_REQUIRED kinosdk_test_temp)
 endfunction()

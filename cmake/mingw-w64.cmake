@@ -10,4 +10,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ZLIB_USE_STATIC_LIBS ON)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Programs of the build run under Wine in a prefix of the build tree, made on
+# first use, whatever prefix the caller's environment names. The Wine server
+# keeps its files in a folder of the build tree too, rather than in the
+# caller's temporary folder; Wine's own diagnostics stay off.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
+  TMPDIR=${CMAKE_BINARY_DIR}/wine-server WINEDEBUG=-all wine)
+if(NOT CMAKE_IN_TRY_COMPILE)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/wine-server)
+endif()

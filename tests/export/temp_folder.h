@@ -7,31 +7,23 @@
 #include <iterator>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 namespace KSVodoRoviv::testing {
 
 // A folder of its own for each test, removed with everything in it.
-class TempFolder {
+class TempFolder : public test_support::ScratchFolder {
  public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    const auto stamp = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() +
-                                      counter.fetch_add(1));
-    path_ = std::filesystem::temp_directory_path() / ("export_tests_" + stamp);
-    std::filesystem::create_directories(path_);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
+  TempFolder() : ScratchFolder("export_tests_" + Stamp()) {}
 
-  // A path inside the folder, as the narrow string the writers take.
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(path() / name); }
 
  private:
-  std::filesystem::path path_;
+  static std::string Stamp() {
+    static std::atomic<int> counter{0};
+    return std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() +
+                          counter.fetch_add(1));
+  }
 };
 
 // The whole content of a file; empty when it cannot be read.

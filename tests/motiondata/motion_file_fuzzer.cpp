@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,11 +16,10 @@ namespace {
 
 // One file name for the process; the readers append ".md" or ".mdm".
 std::string FuzzFileStem() {
-  static const std::string stem = [] {
-    const char* folder = std::getenv("TMPDIR");
-    return std::string(folder != nullptr ? folder : "/tmp") + "/kv_motion_fuzz_" +
-           std::to_string(reinterpret_cast<std::uintptr_t>(&stem) & 0xFFFFFF);
-  }();
+  static const std::string stem =
+      (std::filesystem::temp_directory_path() /
+       ("kv_motion_fuzz_" + std::to_string(reinterpret_cast<std::uintptr_t>(&stem) & 0xFFFFFF)))
+          .string();
   return stem;
 }
 
@@ -47,5 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadMotionFile(state, stem, &single, "LoadMD");
   FreeMotionData(&single);
   for (MotionData& md : persons) FreeMotionData(&md);
+  // Nothing of an input outlives it: no file is left when the run ends.
+  std::error_code ignored;
+  std::filesystem::remove(stem + ".md", ignored);
+  std::filesystem::remove(stem + ".mdm", ignored);
   return 0;
 }

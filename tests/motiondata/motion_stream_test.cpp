@@ -9,6 +9,7 @@
 #include "motiondata/motion_file_saver.h"
 #include "motiondata/record_codec.h"
 #include "motiondata/scrambler.h"
+#include "platform/clock.h"
 #include "take_fixtures.h"
 #include "test_files.h"
 
@@ -60,6 +61,9 @@ TEST(MotionStream, StreamedTakeLoadsWithItsFramesAndStampsZeroStamps) {
   // A save meanwhile does not change the parts of the stream.
   Take other(2, {.body = true, .rightHand = true});
   SaveMotionFile(state, other.md, dir / "other", "SaveMD");
+  // The clock counts whole milliseconds from the library's load: a test that
+  // runs first in its process could otherwise append at 0.
+  platform::SleepMilliseconds(2);
   for (int f = 0; f < 3; ++f) Append(state, take.md, f);
   CloseStream(state, "CloseMDFile");
   CloseStream(state, "CloseMDFile");

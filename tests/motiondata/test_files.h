@@ -9,27 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace KSVodoRoviv::test_files {
 
-// A folder of its own for each test, removed afterwards.
-class TempFolder {
+// A folder of its own for each test, named for it and removed afterwards.
+class TempFolder : public test_support::ScratchFolder {
  public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::path(::testing::TempDir()) /
-            (std::string("kv_") + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
+  TempFolder() : ScratchFolder(TestName()) {}
+  std::string operator/(const std::string& name) const { return File(name); }
 
  private:
-  std::filesystem::path path_;
+  static std::string TestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("kv_") + info->test_suite_name() + "_" + info->name();
+  }
 };
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

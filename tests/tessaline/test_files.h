@@ -1,23 +1,12 @@
 #pragma once
 
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "support/scratch_folder.h"
+
 // A fresh folder for one test's files, removed afterwards.
-class ScratchFolder {
+class ScratchFolder : public KSVodoRoviv::test_support::ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / ("tessaline_" + name)) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+      : KSVodoRoviv::test_support::ScratchFolder("tessaline_" + name) {}
 };

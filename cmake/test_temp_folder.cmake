@@ -1,0 +1,20 @@
+# The tests' temporary folder FOLDER (a path, or under Wine a pattern): MODE=empty
+# empties it before they run; MODE=check fails, naming what is there, when they
+# left anything in it.
+file(GLOB left LIST_DIRECTORIES true "${FOLDER}/*")
+if(MODE STREQUAL "empty")
+  if(left)
+    file(REMOVE_RECURSE ${left})
+  endif()
+  if(NOT FOLDER MATCHES "[*?]")
+    file(MAKE_DIRECTORY ${FOLDER})
+  endif()
+elseif(MODE STREQUAL "check")
+  if(left)
+    file(GLOB_RECURSE left LIST_DIRECTORIES true "${FOLDER}/*")
+    list(JOIN left "\n  " names)
+    message(FATAL_ERROR "The tests left these behind:\n  ${names}")
+  endif()
+else()
+  message(FATAL_ERROR "MODE is empty or check, not '${MODE}'")
+endif()
