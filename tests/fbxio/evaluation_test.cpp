@@ -430,10 +430,14 @@ TEST(FbxEvaluation, ChannelsALayerLeavesOutKeepTheValueBelow) {
     Vec3 expected;
   };
   const char* kT = "Lcl Translation";
+  const char* kS = "Lcl Scaling";
+  const double root18 = std::sqrt(18.0);  // 9^(1/2) 2^(1/2)
   const Case cases[] = {
       {"additive", kT, BlendKind::Plain, kAdditive, {1, 2, 3}, 8, 6, {5, 5, 3}},
       {"passthrough", kT, BlendKind::Plain, kPassthrough, {1, 2, 3}, 8, 6, {4.5, 4, 3}},
       {"multiplied", "Lcl Scaling", BlendKind::Scaling, kAdditive, {4, 2, 3}, 16, 9, {16, 6, 3}},
+      // Blended with itself by powers, a negative scale would turn positive.
+      {"blended powers", kS, BlendKind::Scaling, kPassthrough, {4, 2, -3}, 16, 9, {8, root18, -3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
