@@ -287,20 +287,28 @@ PropertySampler::Values PropertySampler::LayerValues(Layer& layer, std::int64_t 
   return values;
 }
 
-// `values` of a layer met with the value below it by a weight in (0, 1].
+bool PropertySampler::Sets(const Layer& layer, std::size_t channel) {
+  return channel < layer.channelCount && layer.channels[channel].source != Channel::Source::None;
+}
+
+// `values` of a layer met with the value below it by a weight in (0, 1]. The
+// numbers of a channel the layer does not set stay as they are below: blending
+// a scale with itself by powers would lose a negative one's sign.
 PropertySampler::Values PropertySampler::Accumulate(const Layer& layer, const Values& below,
                                                     const Values& values, double weight) const {
   const bool additive = layer.blend == Blend::Additive;
-  Values out;
+  Values out = below;
   switch (layer.accumulation) {
     case Accumulation::Sum:
       for (std::size_t i = 0; i < 3; ++i) {
+        if (!Sets(layer, i)) continue;
         out[i] = additive ? below[i] + weight * values[i]
                           : (1.0 - weight) * below[i] + weight * values[i];
       }
       return out;
     case Accumulation::Product:
       for (std::size_t i = 0; i < 3; ++i) {
+        if (!Sets(layer, i)) continue;
         out[i] = additive ? below[i] * ScaleShare(values[i], weight)
                           : ScaleShare(below[i], 1.0 - weight) * ScaleShare(values[i], weight);
       }

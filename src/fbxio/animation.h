@@ -102,6 +102,8 @@ class PropertySampler {
   static const CurveData kNoCurve;
 
   static double Read(Channel& channel, std::int64_t ticks, double none);
+  // Whether the layer gives the channel a value of its own.
+  static bool Sets(const Layer& layer, std::size_t channel);
   static Values LayerValues(Layer& layer, std::int64_t ticks, const Values& none);
   Values Accumulate(const Layer& layer, const Values& below, const Values& values,
                     double weight) const;

@@ -384,7 +384,8 @@ TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
     int blendMode;
     double weight;
     Vec3 base, over;
-    Quat expected;  // w, x, y, z
+    Quat expected;       // w, x, y, z
+    int limitsOnly = 0;  // RotationSpaceForLimitOnly
   };
   const Vec3 x90{90, 0, 0}, y90{0, 90, 0};
   const double r6 = 1 / std::sqrt(6.0);
@@ -397,6 +398,9 @@ TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
       {"override", xyz, kOverride, 30, x90, y90, {h, 0, h, 0}},
       // In Y, X, Z order (90, 90, 0) is Rx(90) Ry(90); then Rz(90).
       {"in the node's order", yxz, kAdditive, 100, {90, 90, 0}, {0, 0, 90}, {0, h, 0, h}},
+      // Without its rotation space the node turns in X, Y, Z order, and so do
+      // its layers: Ry(90) Rx(90), then Rz(90), is Rx(90).
+      {"kept for the limits alone", yxz, kAdditive, 100, {90, 90, 0}, {0, 0, 90}, {h, h, 0, 0}, 1},
       // The middle angle at its pole, where only the sum of the outer angles
       // is defined.
       {"at the pole", xyz, kAdditive, 100, {0, 45, 60}, {0, 45, 0}, z60y90},
@@ -407,6 +411,7 @@ TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
     MakeLayeredNode(n);
     SetIntegerProperty(*n.node, "RotationActive", 1, "bool", "");
     SetIntegerProperty(*n.node, "RotationOrder", c.order, "enum", "");
+    SetIntegerProperty(*n.node, "RotationSpaceForLimitOnly", c.limitsOnly, "bool", "");
     KeyOnce(n.scene, *n.node, "Lcl Rotation", *n.base, c.base);
     KeyOnce(n.scene, *n.node, "Lcl Rotation", *n.layer, c.over);
     SetLayerModes(*n.layer, c.blendMode, kByLayer, c.weight);
@@ -430,10 +435,14 @@ TEST(FbxEvaluation, ChannelsALayerLeavesOutKeepTheValueBelow) {
     Vec3 expected;
   };
   const char* kT = "Lcl Translation";
+  const char* kS = "Lcl Scaling";
+  const double root18 = std::sqrt(18.0);  // 9^(1/2) 2^(1/2)
   const Case cases[] = {
       {"additive", kT, BlendKind::Plain, kAdditive, {1, 2, 3}, 8, 6, {5, 5, 3}},
       {"passthrough", kT, BlendKind::Plain, kPassthrough, {1, 2, 3}, 8, 6, {4.5, 4, 3}},
       {"multiplied", "Lcl Scaling", BlendKind::Scaling, kAdditive, {4, 2, 3}, 16, 9, {16, 6, 3}},
+      // Blended with itself by powers, a negative scale would turn positive.
+      {"blended powers", kS, BlendKind::Scaling, kPassthrough, {4, 2, -3}, 16, 9, {8, root18, -3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -384,8 +384,6 @@ TEST(FbxScene, TimeModesGiveTheirRates) {
   EXPECT_EQ(SecondsToTicks(1e30), static_cast<std::int64_t>(9.2e18));
 }
 
-// Conversions change the top nodes so that every world transform is the old
-// one in the new units and axes, whatever the inherit types below.
 // The turn from a scene's axes to Z up: up goes to +Z, front to -Y.
 Mat3 TurnToZUp(const AxisSystem& a) {
   Mat3 m;
@@ -426,6 +424,8 @@ void ExpectWorldsConverted(const Scene& original, const Scene& converted, double
   }
 }
 
+// Conversions change the top nodes so that every world transform is the old
+// one in the new units and axes, whatever the inherit types below.
 TEST(FbxScene, ConversionsKeepTheWorldInNewUnitsAndAxes) {
   const std::string folder = testing::SampleFolder();
   if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
