@@ -93,9 +93,9 @@ extern "C" {
  * calls accumulate; z is still 0).
  *
  * Returns true, or false (nothing changed) when an array needed by a valid
- * device is null, when a number that a valid device gives (its positions and
- * orientations, a second orientation included) is NaN or infinite, which also
- * prints one line, or when the calibration would not be finite.
+ * device is null, when a number in such an array or in a valid tracker's QuatB
+ * is NaN or infinite, which also prints one line, or when the calibration
+ * would not be finite.
  */
 ORVANTA_API bool InitialAllVRCalibration(bool rValid, const double rPosA[3], const double rPosB[3],
                                          const double rQuatA[4], const double rQuatB[4],

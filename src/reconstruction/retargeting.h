@@ -46,8 +46,7 @@ struct SourceTrajectory {
   std::vector<PosePoints> frames;
 };
 
-// The trajectory of a take as it stands (a take of one frame keeps its stored positions,
-// since a refresh leaves it alone). Empty without a body part.
+// The trajectory of a take as it stands. Empty without a body part.
 SourceTrajectory RecordTrajectory(const MotionData& md);
 
 // Rebuilds the root path of a retargeted take: root height scaled by the hip heights, frame 0

@@ -37,16 +37,11 @@ SourceTrajectory RecordTrajectory(const MotionData& md) {
   source.hipHeight = md.bodyRefPos[0][2];
   if (md.body == nullptr || md.frameCount < 1) return source;
   source.frames.resize(md.frameCount);
-  const bool refresh = md.frameCount >= 2;
   const SkeletonGeometry geometry(md.bodyRefPos);
   for (int i = 0; i < md.frameCount; ++i) {
     const BodyFrame& f = md.body[i];
     PosePoints& p = source.frames[i];
-    if (refresh) {
-      BodyForwardKinematics(geometry, f.jointPos[0], f.segmentQuat, p.joints, p.contacts);
-    } else {
-      LoadPose(p, f.jointPos, f.contactPoints);
-    }
+    BodyForwardKinematics(geometry, f.jointPos[0], f.segmentQuat, p.joints, p.contacts);
   }
   return source;
 }

@@ -250,6 +250,11 @@ TEST_F(LibraryInterfaceTest, InputsThatAreNotFiniteAreRefusedWithALine) {
   EXPECT_TRUE(lib_->InitialAllVRCalibration(
       true, posA.data(), posB.data(), kIdentity.data(), kSecond.data(), false, bad.data(),
       bad.data(), badQuat.data(), kSecond.data(), false, bad.data(), badQuat.data()));
+  // Nor is PosB of two valid trackers, which only a single tracker needs.
+  const Vec3 rPosA{3, 1, 1}, lPosA{1, 1, 1};
+  EXPECT_TRUE(lib_->InitialAllVRCalibration(
+      true, rPosA.data(), bad.data(), kIdentity.data(), kSecond.data(), true, lPosA.data(),
+      bad.data(), kIdentity.data(), kSecond.data(), false, bad.data(), badQuat.data()));
 }
 
 TEST_F(LibraryInterfaceTest, ZeroOrientationsGiveNoNaN) {
