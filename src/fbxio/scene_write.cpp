@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -156,9 +157,17 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
     settings.children.push_back(PropertiesRecord(globalSettings_));
     out.nodes.push_back(std::move(settings));
 
+    // A new document record takes an id above every object's; when those
+    // reach the top of the range, the first one that no object uses.
     ObjectId maxId = 0;
     for (const auto& object : objects_) maxId = std::max(maxId, object->id);
-    Node docs = documents != nullptr ? *documents : NewDocuments(maxId + 1, sceneName);
+    ObjectId documentId = kFirstNewId;
+    if (maxId < std::numeric_limits<ObjectId>::max()) {
+      documentId = maxId + 1;
+    } else {
+      while (byId_.count(documentId) != 0) ++documentId;
+    }
+    Node docs = documents != nullptr ? *documents : NewDocuments(documentId, sceneName);
     SetActiveStack(docs, currentStackName);
     out.nodes.push_back(std::move(docs));
     out.nodes.push_back(references != nullptr ? *references : Node{"References", {}, {}});

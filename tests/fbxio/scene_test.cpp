@@ -290,6 +290,16 @@ TEST(FbxScene, NewObjectsFindIdsBesideTheLargest) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 1);
   }
   EXPECT_EQ(scene.objects().size(), 6u);
+  // Saved, the file's document record takes an id of its own as well.
+  Document saved;
+  ASSERT_TRUE(scene.ToDocument(saved, error)) << error;
+  const Node* documents = saved.Find("Documents");
+  ASSERT_NE(documents, nullptr);
+  const Node* document = documents->Child("Document");
+  ASSERT_NE(document, nullptr);
+  const ObjectId documentId = document->First().AsInt();
+  EXPECT_GT(documentId, kRootNodeId);
+  for (const auto& object : scene.objects()) EXPECT_NE(object->id, documentId);
 }
 
 TEST(FbxScene, CurvesInterpolateAsKeyed) {
