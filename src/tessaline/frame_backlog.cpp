@@ -17,7 +17,7 @@ bool FrameBacklog::Copy(uint64_t n, BroadcastFrame& out) {
   if (n == 0) return false;
   Slot& slot = SlotOf(n);
   const std::lock_guard<std::mutex> hold(slot.lock);
-  if (slot.number != n) return false;
+  if (slot.number != n || n < OldestHeld(Count())) return false;
   out = slot.frame;
   return true;
 }

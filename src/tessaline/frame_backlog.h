@@ -14,12 +14,15 @@ namespace KSVodoRoviv {
 //
 // Each frame has a slot with its own lock. The feeding thread fills the slot
 // and only then publishes the frame's number, so every frame up to Count()
-// is whole; a sender copies under the lock of the slot it reads. The feeder
-// therefore waits for no sender, unless one is still copying the frame fed
-// kFrames earlier, however many senders there are.
+// is whole; a sender copies under the lock of the slot it reads. There are
+// twice as many slots as frames held: the slot the feeder fills next holds a
+// frame that no sender has been let copy for kFrames feeds, so a sender
+// catching up on the oldest frame held never holds up the feeder. Only one
+// stalled inside a single copy for that long could.
 class FrameBacklog {
  public:
   static constexpr uint64_t kFrames = 16;
+  static constexpr uint64_t kSlots = 2 * kFrames;
 
   // From one feeding thread at a time: feeds that overlap may cost one of
   // their frames, but never tear one. The frame's raw sensor values stay
@@ -32,7 +35,7 @@ class FrameBacklog {
     return fed > kFrames ? fed - kFrames + 1 : 1;
   }
   // Copies frame n when it is still held; false when it is not fed yet or
-  // has been overwritten.
+  // is older than the kFrames newest.
   bool Copy(uint64_t n, BroadcastFrame& out);
 
  private:
@@ -42,9 +45,9 @@ class FrameBacklog {
     BroadcastFrame frame;
   };
 
-  Slot& SlotOf(uint64_t n) { return slots_[(n - 1) % kFrames]; }
+  Slot& SlotOf(uint64_t n) { return slots_[(n - 1) % kSlots]; }
 
-  std::array<Slot, kFrames> slots_;
+  std::array<Slot, kSlots> slots_;
   std::atomic<uint64_t> count_{0};
 };
 

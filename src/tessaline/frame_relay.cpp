@@ -5,14 +5,6 @@
 
 namespace KSVodoRoviv {
 
-namespace {
-
-// How often the relay offers its processor back to a feeder still inside its
-// ring before it goes on anyway.
-constexpr int kGiveWayTurns = 20;
-
-}  // namespace
-
 bool FrameRelay::Start() noexcept {
   try {
     Stop();  // one left over from a stop that failed half-way
@@ -72,10 +64,12 @@ void FrameRelay::Relay() {
     if (stopping_) return;
     relayed = rung_;
     hold.unlock();
-    // Woken on the feeder's own processor, the relay would run ahead of it
-    // and make the feed wait for every sender's wake-up: let it finish first.
-    for (int turn = 0; turn < kGiveWayTurns && ringing_.load(std::memory_order_acquire); ++turn)
-      std::this_thread::yield();
+    // A relay that finds the feeder still inside its ring has most likely
+    // taken the feeder's own processor, and would make the feed wait for every
+    // sender's wake-up: one yield hands the processor back so that the feed
+    // ends first. Where the feeder is elsewhere, running or preempted, more
+    // yields would only hold up the senders, so there is never more than one.
+    if (ringing_.load(std::memory_order_acquire)) std::this_thread::yield();
     WakeAll();
     hold.lock();
   }

@@ -12,22 +12,10 @@
 #include "api_fixtures.h"
 #include "doc_client/live_protocol_client.h"
 #include "doc_client/loopback_socket.h"
+#include "instrumented.h"
 #include "tessaline/tessaline.h"
 
 namespace {
-
-// Sanitizers slow the library many times over, and the floor it is held to far less.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kInstrumented = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kInstrumented = true;
-#else
-constexpr bool kInstrumented = false;
-#endif
-#else
-constexpr bool kInstrumented = false;
-#endif
 
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kIndex = 9;
