@@ -145,40 +145,12 @@ std::size_t ArrayElementSize(ValueType type) {
   }
 }
 
-Value Value::Bool(bool v) { return Value(ValueType::Bool, std::int64_t{v ? 'T' : 'F'}); }
-Value Value::Char(std::uint8_t c) { return Value(ValueType::Bool, std::int64_t{c}); }
-
 std::uint8_t Value::RawChar() const {
   const auto* i = std::get_if<std::int64_t>(&data_);
   return i != nullptr ? static_cast<std::uint8_t>(*i) : 0;
 }
-Value Value::UInt8(std::uint8_t v) { return Value(ValueType::UInt8, std::int64_t{v}); }
-Value Value::Int16(std::int16_t v) { return Value(ValueType::Int16, std::int64_t{v}); }
-Value Value::Int32(std::int32_t v) { return Value(ValueType::Int32, std::int64_t{v}); }
-Value Value::Int64(std::int64_t v) { return Value(ValueType::Int64, v); }
-Value Value::Float32(float v) { return Value(ValueType::Float32, double{v}); }
-Value Value::Float64(double v) { return Value(ValueType::Float64, v); }
-Value Value::String(std::string v) { return Value(ValueType::String, std::move(v)); }
 Value Value::Raw(std::vector<std::uint8_t> v) {
   return Value(ValueType::Raw, std::string(v.begin(), v.end()));
-}
-Value Value::Float64Array(std::vector<double> v) {
-  return Value(ValueType::Float64Array, std::move(v));
-}
-Value Value::Float32Array(std::vector<float> v) {
-  return Value(ValueType::Float32Array, std::move(v));
-}
-Value Value::Int32Array(std::vector<std::int32_t> v) {
-  return Value(ValueType::Int32Array, std::move(v));
-}
-Value Value::Int64Array(std::vector<std::int64_t> v) {
-  return Value(ValueType::Int64Array, std::move(v));
-}
-Value Value::BoolArray(std::vector<std::uint8_t> v) {
-  return Value(ValueType::BoolArray, std::move(v));
-}
-Value Value::CharArray(std::vector<std::uint8_t> v) {
-  return Value(ValueType::CharArray, std::move(v));
 }
 PackedArray PackedArray::Own(std::uint32_t count, std::uint32_t encoding,
                              std::vector<std::uint8_t> bytes) {
@@ -191,8 +163,6 @@ PackedArray PackedArray::Own(std::uint32_t count, std::uint32_t encoding,
   p.owner = std::move(storage);
   return p;
 }
-
-Value Value::Packed(ValueType type, PackedArray packed) { return Value(type, std::move(packed)); }
 
 bool Value::IsNumber() const {
   switch (type_) {

@@ -63,23 +63,38 @@ struct DocumentLimits {
 class Value {
  public:
   Value() = default;
-  static Value Bool(bool v);          // stored as the character 'T' or 'F', as tools do
-  static Value Char(std::uint8_t c);  // a 'C' value exactly as a file stored it
-  static Value UInt8(std::uint8_t v);
-  static Value Int16(std::int16_t v);
-  static Value Int32(std::int32_t v);
-  static Value Int64(std::int64_t v);
-  static Value Float32(float v);
-  static Value Float64(double v);
-  static Value String(std::string v);
+  // Inline, as readers make one for every value of a file.
+  // Stored as the character 'T' or 'F', as tools do.
+  static Value Bool(bool v) { return {ValueType::Bool, std::int64_t{v ? 'T' : 'F'}}; }
+  // A 'C' value exactly as a file stored it.
+  static Value Char(std::uint8_t c) { return {ValueType::Bool, std::int64_t{c}}; }
+  static Value UInt8(std::uint8_t v) { return {ValueType::UInt8, std::int64_t{v}}; }
+  static Value Int16(std::int16_t v) { return {ValueType::Int16, std::int64_t{v}}; }
+  static Value Int32(std::int32_t v) { return {ValueType::Int32, std::int64_t{v}}; }
+  static Value Int64(std::int64_t v) { return {ValueType::Int64, v}; }
+  static Value Float32(float v) { return {ValueType::Float32, double{v}}; }
+  static Value Float64(double v) { return {ValueType::Float64, v}; }
+  static Value String(std::string v) { return {ValueType::String, std::move(v)}; }
   static Value Raw(std::vector<std::uint8_t> v);
-  static Value Float64Array(std::vector<double> v);
-  static Value Float32Array(std::vector<float> v);
-  static Value Int32Array(std::vector<std::int32_t> v);
-  static Value Int64Array(std::vector<std::int64_t> v);
-  static Value BoolArray(std::vector<std::uint8_t> v);
-  static Value CharArray(std::vector<std::uint8_t> v);
-  static Value Packed(ValueType type, PackedArray packed);
+  static Value Float64Array(std::vector<double> v) {
+    return {ValueType::Float64Array, std::move(v)};
+  }
+  static Value Float32Array(std::vector<float> v) {
+    return {ValueType::Float32Array, std::move(v)};
+  }
+  static Value Int32Array(std::vector<std::int32_t> v) {
+    return {ValueType::Int32Array, std::move(v)};
+  }
+  static Value Int64Array(std::vector<std::int64_t> v) {
+    return {ValueType::Int64Array, std::move(v)};
+  }
+  static Value BoolArray(std::vector<std::uint8_t> v) {
+    return {ValueType::BoolArray, std::move(v)};
+  }
+  static Value CharArray(std::vector<std::uint8_t> v) {
+    return {ValueType::CharArray, std::move(v)};
+  }
+  static Value Packed(ValueType type, PackedArray packed) { return {type, std::move(packed)}; }
 
   ValueType type() const { return type_; }
   bool IsArray() const { return IsArrayType(type_); }
@@ -123,7 +138,10 @@ class Value {
   using Data = std::variant<std::int64_t, double, std::string, std::vector<double>,
                             std::vector<float>, std::vector<std::int32_t>,
                             std::vector<std::int64_t>, std::vector<std::uint8_t>, PackedArray>;
-  Value(ValueType type, Data data) : type_(type), data_(std::move(data)) {}
+  // Builds the alternative in place, without moving a whole variant.
+  template <typename T>
+  Value(ValueType type, T&& v)
+      : type_(type), data_(std::in_place_type<std::decay_t<T>>, std::forward<T>(v)) {}
 
   ValueType type_ = ValueType::Int32;
   Data data_ = std::int64_t{0};

@@ -24,19 +24,20 @@ void SplitName(std::string_view full, std::string& name, std::string& classTag) 
   classTag.assign(full.substr(sep + kNameClassSeparator.size()));
 }
 
-// Moves the "P" entries of a Properties70 record (not needed afterwards) into a list.
+// Moves the "P" entries of a Properties70 record (not needed afterwards) into a
+// list. Entries are built where they end up: a file has thousands of them.
 void TakeProperties(Node& record, PropertyList& out) {
-  out.entries().reserve(out.entries().size() + record.children.size());
+  std::vector<Property>& entries = out.entries();  // drops the name index, if any
+  entries.reserve(entries.size() + record.children.size());
   for (Node& p : record.children) {
     if (p.name != "P" || p.values.size() < 4) continue;
-    Property property{p.values[0].TakeText(),
-                      p.values[1].TakeText(),
-                      p.values[2].TakeText(),
-                      p.values[3].TakeText(),
-                      {}};
+    Property& property = entries.emplace_back();
+    property.name = p.values[0].TakeText();
+    property.type = p.values[1].TakeText();
+    property.label = p.values[2].TakeText();
+    property.flags = p.values[3].TakeText();
     p.values.erase(p.values.begin(), p.values.begin() + 4);
     property.values = std::move(p.values);
-    out.Append(std::move(property));
   }
 }
 
@@ -138,9 +139,9 @@ struct Scene::FileReader {
                          std::string& error) {
     auto object = std::make_unique<Object>();
     object->id = record.values[0].AsInt();
-    object->element = record.name;
+    object->element = std::move(record.name);
     SplitName(record.values[1].AsText(), object->name, object->classTag);
-    if (record.values.size() > 2) object->subclass = record.values[2].AsText();
+    if (record.values.size() > 2) object->subclass = record.values[2].TakeText();
     if (object->id == kRootNodeId || scene.byId_.count(object->id) != 0) {
       error = "two objects share the id " + std::to_string(object->id);
       return false;
