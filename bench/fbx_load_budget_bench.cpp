@@ -22,7 +22,7 @@
 namespace KSVodoRoviv::bench {
 namespace {
 
-constexpr double kLoadLimit = 1.0 / 3.0;
+constexpr double kLoadLimit = 0.2;
 
 std::vector<std::string> SampleFiles() {
   std::vector<std::string> files;
