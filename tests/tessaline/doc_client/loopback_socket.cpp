@@ -1,5 +1,7 @@
 #include "doc_client/loopback_socket.h"
 
+#include <random>
+
 #if defined(_WIN32)
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -99,6 +101,23 @@ void LoopbackSocket::Drain() {
 }
 
 uint16_t FreeLoopbackPort() {
+  // Below the ports that systems hand out to sockets bound to port 0 (from
+  // 32768 on Linux, 49152 on Windows), so that a test which closes its server
+  // and opens it again on the same port does not find it taken by another
+  // process's client in between.
+  constexpr uint16_t kFirst = 20000, kLast = 32767;
+  constexpr int kTries = 64;
+  [[maybe_unused]] static Startup startup;
+  std::mt19937 pick(std::random_device{}());
+  std::uniform_int_distribution<int> port(kFirst, kLast);
+  for (int i = 0; i < kTries; ++i) {
+    const auto candidate = static_cast<uint16_t>(port(pick));
+    const Native s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in local = Loopback(candidate);
+    const bool bound = bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0;
+    CloseNative(s);
+    if (bound) return candidate;
+  }
   const LoopbackSocket probe;
   return probe.Port();
 }
