@@ -68,11 +68,14 @@ function(kinosdk_shared_library name)
   endif()
 endfunction()
 
-# kinosdk_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...]): one GoogleTest
-# executable. Each of its cases is a test of its own, so that CTest names the
-# cases that skip; ENVIRONMENT is added to what every test runs with.
+# kinosdk_test(<name> SOURCES ... LIBS ... [ENVIRONMENT ...] [RUN_ALONE ...]):
+# one GoogleTest executable. Each of its cases is a test of its own, so that
+# CTest names the cases that skip; ENVIRONMENT is added to what every test runs
+# with. The cases named under RUN_ALONE (Suite.Case) change what every process
+# shares, such as the settings template beside the libraries, so CTest runs
+# them while nothing else runs.
 function(kinosdk_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT;RUN_ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -89,7 +92,13 @@ function(kinosdk_test name)
   set(environment ${KINOSDK_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_settings.cmake)
   file(WRITE ${script} "if(${name}_cases)\n  set_tests_properties(\${${name}_cases} PROPERTIES\n"
-    "    ENVIRONMENT [==[${environment}]==] FIXTURES_REQUIRED kinosdk_test_temp)\nendif()\n")
+    "    ENVIRONMENT [==[${environment}]==] FIXTURES_REQUIRED kinosdk_test_temp)\n")
+  foreach(case IN LISTS ARG_RUN_ALONE)
+    file(APPEND ${script} "  list(FIND ${name}_cases ${name}.${case} found)\n"
+      "  if(NOT found EQUAL -1)\n"
+      "    set_tests_properties(${name}.${case} PROPERTIES RUN_SERIAL TRUE)\n  endif()\n")
+  endforeach()
+  file(APPEND ${script} "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
