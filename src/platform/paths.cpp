@@ -91,10 +91,16 @@ std::filesystem::path FileSystemPath(const std::string& path, PathText text) {
 }
 
 // The name is taken from the characters, not the bytes: in a double-byte code
-// page the second byte of a letter may be the byte of a backslash.
+// page the second byte of a letter may be the byte of a backslash. A name that
+// is only an extension (".md"), or "." or ".." with one ("..md": the folder
+// itself, or its parent), names no file.
 bool HasFileName(const std::filesystem::path& path) {
-  const auto name = path.filename().native();
-  return !name.empty() && name.rfind('.') != 0;
+  using Name = std::filesystem::path::string_type;
+  const Name name = path.filename().native();
+  const std::size_t extension = name.rfind('.');
+  if (name.empty() || extension == 0) return false;
+  const Name stem = name.substr(0, extension);
+  return stem != Name(1, '.') && stem != Name(2, '.');
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Every call that reads or writes a file, given a path it must not use: a
-// folder or a FIFO under the file's name, or a file name that is empty. Each
+// folder or a FIFO under the file's name, or a file name that is empty or
+// names a folder ("." or ".."). Each
 // refuses at once with one line and touches nothing. A link to a file is a
 // path it must use: the writers write through it.
 
@@ -137,7 +138,11 @@ TEST(HostilePaths, AnEmptyFileNameIsRefused) {
     struct Given {
       std::string path, named;
     };
-    std::vector<Given> given = {{inFolder, inFolder + call.extension}};
+    // "." and ".." name a folder: with the extension they are no file's name either.
+    std::vector<Given> given = {{inFolder, inFolder + call.extension},
+                                {".", std::string(".") + call.extension},
+                                {"..", std::string("..") + call.extension},
+                                {inFolder + "..", inFolder + ".." + call.extension}};
     // A blank settings path has a line of its own.
     if (std::string(call.name) != "LoadWriteMotionSettingsJsonWithBS") {
       given.push_back({"", call.extension});

@@ -139,6 +139,8 @@ TEST(Recorder, RefusesAPathThatNamesNoFileOrAFolder) {
     std::string given, line;
   } cases[] = {
       {dir, "Error(StartRecord): the path \"" + dir + ".kraw\" has no file name\n"},
+      {dir + ".", "Error(StartRecord): the path \"" + dir + "..kraw\" has no file name\n"},
+      {dir + "..", "Error(StartRecord): the path \"" + dir + "...kraw\" has no file name\n"},
       {folder.File("taken"),
        "Error(StartRecord): \"" + folder.File("taken.kraw") + "\" is a folder, not a file\n"},
   };
@@ -149,7 +151,9 @@ TEST(Recorder, RefusesAPathThatNamesNoFileOrAFolder) {
     EXPECT_TRUE(recorder.IsRecording());
   }
   recorder.EndRecording();
-  EXPECT_FALSE(std::filesystem::exists(folder.File(".kraw")));
+  for (const char* name : {".kraw", "..kraw", "...kraw"}) {
+    EXPECT_FALSE(std::filesystem::exists(folder.File(name))) << name;
+  }
   EXPECT_TRUE(std::filesystem::is_directory(folder.File("taken.kraw")));
 }
 
