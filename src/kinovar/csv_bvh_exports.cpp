@@ -20,7 +20,7 @@ namespace {
 void ReportOutcome(std::string_view exportName, ExportOutcome outcome, const std::string& refusal) {
   switch (outcome) {
     case ExportOutcome::OpenFailed:
-      if (!refusal.empty()) platform::PrintError(exportName, refusal);
+      platform::PrintError(exportName, refusal.empty() ? "the file cannot be created" : refusal);
       break;
     case ExportOutcome::WriteFailed:
       platform::PrintError(exportName, "the file could not be written completely");

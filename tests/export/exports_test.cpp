@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -92,6 +93,37 @@ TEST(Exports, BadArgumentsFailWithoutTouchingAnything) {
             "Error(ExportBVH): the take's frequency is not a positive number\n");
   EXPECT_EQ(Bvh().stage, 3);
   EXPECT_FALSE(folder.Exists("still.bvh"));
+}
+
+// A file that cannot be made (its folder is missing) fails the export with a
+// line, as every other writer says so.
+TEST(Exports, AFileThatCannotBeCreatedIsReported) {
+  const WalkTake walk;
+  const TempFolder folder;
+  int parts[4] = {1, 1, 1, 1};
+  int quantities[5] = {1, 1, 1, 1, 1};
+  const std::string path = folder.File("missing/take");
+  const struct {
+    const char* line;
+    std::function<void()> run;
+    ExportProgress (*progress)();
+  } cases[] = {
+      {"Error(ExportCSV): the file cannot be created\n",
+       [&] { ExportCSV(path.c_str(), walk.md(), parts, quantities); }, Csv},
+      {"Error(ExportCSVTitle): the file cannot be created\n",
+       [&] { ExportCSVTitle(path.c_str(), walk.md()); }, Csv},
+      {"Error(ExportBVH): the file cannot be created\n",
+       [&] { ExportBVH(path.c_str(), walk.md(), 0, 0); }, Bvh},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ::testing::internal::CaptureStdout();
+    c.run();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(c.progress().stage, 3);
+    EXPECT_EQ(c.progress().fraction, 1.0f);
+  }
+  EXPECT_FALSE(folder.Exists("missing"));
 }
 
 #ifndef _WIN32
