@@ -56,10 +56,17 @@ inline double NormSquared(const Quat& q) { return q.w * q.w + q.x * q.x + q.y * 
 
 inline bool IsZero(const Quat& q) { return q.w == 0.0 && q.x == 0.0 && q.y == 0.0 && q.z == 0.0; }
 
+// q scaled by its largest component, for a quaternion whose squared norm
+// overflows: its turn is kept, and its norm then lies between 1 and 2.
+inline Quat ScaledDown(const Quat& q) {
+  return q / std::max({std::abs(q.w), std::abs(q.x), std::abs(q.y), std::abs(q.z)});
+}
+
 // Unit length; a zero quaternion stays zero (it marks an absent orientation).
 inline Quat Normalized(const Quat& q) {
   const double s = NormSquared(q);
   if (s == 0.0) return q;
+  if (std::isinf(s)) return Normalized(ScaledDown(q));
   const double n = std::sqrt(s);
   return q / n;
 }
@@ -78,6 +85,7 @@ inline double DotLastToFirst(const Quat& a, const Quat& b) {
 inline Quat NormalizedLastToFirst(const Quat& q) {
   const double s = DotLastToFirst(q, q);
   if (s == 0.0) return q;
+  if (std::isinf(s)) return NormalizedLastToFirst(ScaledDown(q));
   return q / std::sqrt(s);
 }
 

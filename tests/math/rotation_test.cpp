@@ -50,5 +50,28 @@ TEST(QuatFromRotationMatrix, AMatrixWithoutANumberGivesTheIdentity) {
   EXPECT_EQ(q.z, 0.0);
 }
 
+// A quaternion so long that its squared norm overflows still has a turn, and
+// both normalisations give it; a zero quaternion stays zero.
+TEST(Normalization, AQuaternionWhoseSquareOverflowsKeepsItsTurn) {
+  const double h = std::sqrt(0.5);
+  const struct {
+    Quat given, unit;
+  } cases[] = {
+      {{1e200, 0.0, 0.0, 1e200}, {h, 0.0, 0.0, h}},
+      {{1e308, -1e308, 1e308, 1e308}, {0.5, -0.5, 0.5, 0.5}},
+      {{0.0, -1.7e308, 0.0, 0.0}, {0.0, -1.0, 0.0, 0.0}},
+      {{0.0, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}},
+  };
+  for (const auto& c : cases) {
+    for (const Quat& q : {Normalized(c.given), NormalizedLastToFirst(c.given)}) {
+      SCOPED_TRACE(::testing::Message() << c.given.w << " " << c.given.x);
+      EXPECT_NEAR(q.w, c.unit.w, 1e-15);
+      EXPECT_NEAR(q.x, c.unit.x, 1e-15);
+      EXPECT_NEAR(q.y, c.unit.y, 1e-15);
+      EXPECT_NEAR(q.z, c.unit.z, 1e-15);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace KSVodoRoviv
