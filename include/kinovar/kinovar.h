@@ -40,8 +40,11 @@
  * exports and the FBX import, and by one line "Error(<call>): <reason>" on
  * standard output where the call says so and in every call without a result.
  * What a call describes as changing nothing (a frame outside the take, say) is
- * no failure. Lines on standard output are GBK (code page 936) text on every
- * platform.
+ * no failure. A take whose values are all finite gets none that is not: a
+ * call that would leave one (from an orientation or a length so large that
+ * its square overflows) changes nothing and prints "Error(<call>): the result
+ * would not be finite; the take is unchanged". Lines on standard output are
+ * GBK (code page 936) text on every platform.
  */
 #ifndef KINOVAR_KINOVAR_H
 #define KINOVAR_KINOVAR_H
@@ -184,9 +187,10 @@ KINOVAR_API void MDDecrypt(MotionData* md);
 
 /* ---- Motion-data files ----
    A failure prints one line and leaves the records and any existing file as they were.
-   Refused so, before anything is read or written: a path whose file name is empty or only the
-   extension ("", "takes/", "takes/.md"), and one under which a folder, a FIFO or a device
-   stands. Progress slots 4 (saving) and 5 (reading) end at 1.0 on every path. */
+   Refused so, before anything is read or written: a path whose file name is empty, only the
+   extension or a folder's "." or ".." ("", "takes/", "takes/.md", ".", "takes/.."), and one
+   under which a folder, a FIFO or a device stands. Progress slots 4 (saving) and 5 (reading)
+   end at 1.0 on every path. */
 
 /* Saves one take as ".md", or persons[0 .. count - 1] as ".mdm". The file is written beside
    the target and takes its place only when complete. Every part the take has is saved; several
@@ -363,9 +367,9 @@ KINOVAR_API void MultiframeKeyPose(MotionData* src, MotionData* dst, uint32_t mo
    file holds the lines written so far, stage 4, fraction 1.0. The file is written beside the
    target and takes its place when the export ends, a cancelled one too, so a failed export
    leaves an existing file as it was. Failure is stage 3 with fraction 1.0; a null argument, a
-   refused path (as the motion-data files refuse it), a file not written completely and (BVH) a
-   frequency that is not positive also print one line. The progress calls copy stage and
-   fraction as they stand and may be called from a second thread. */
+   refused path (as the motion-data files refuse it), a file that cannot be created or not written
+   completely and (BVH) a frequency that is not positive also print one line. The progress calls
+   copy stage and fraction as they stand and may be called from a second thread. */
 
 /* One line of column titles, then one line per frame: the timestamp (ms), then for each part
    switched on in parts (body, right hand, left hand, face; non-zero selects) and present, the
@@ -392,9 +396,9 @@ KINOVAR_API void GetExportProgressBVH(ExportProgress* out);
    value ASCII. The file is written beside the target and takes its place only when complete,
    so a failed export leaves an existing file as it was. A second export of the same kind while
    one runs is refused as busy (stage 3; the running export goes on). Null arguments fail with
-   code 15 and one line, before any work; so do refused paths (a file name that is empty or
-   only ".fbx", or a folder, a FIFO or a device under it), the output path and, for the model
-   export, the model of each person.
+   code 15 and one line, before any work; so do refused paths (a file name that is empty, only
+   ".fbx", "." or "..", or a folder, a FIFO or a device under it), the output path and, for the
+   model export, the model of each person.
 
    Progress calls (two names each, from any thread): {0, 0.0} until an export of the kind has
    started; then its stage and fraction, which stays below 1.0 until the file is saved. The
@@ -448,11 +452,11 @@ KINOVAR_API void GetExportProgressFBXWithBS(ExportProgress* out);
    correct path and returns false with the settings as they were. A file that cannot
    be read as settings prints one line, shows a message box (on Windows it waits to be closed),
    resets the settings to their defaults and returns false. Refused, with one line and the
-   settings as they were, while a model export runs, and for a path whose file name is empty or
-   only ".json" ("takes/") or under which a folder, a FIFO or a device stands. The library writes
-   a template with the defaults, "KSSampleSettingsForWriteAnimToFbx.json", beside the host
-   program when it loads and finds none there, or an empty one; the template is written beside
-   its name and put in place when whole, and one that cannot be written prints
+   settings as they were, while a model export runs, and for a path whose file name is empty,
+   only ".json", "." or ".." ("takes/") or under which a folder, a FIFO or a device stands. The
+   library writes a template with the defaults, "KSSampleSettingsForWriteAnimToFbx.json", beside
+   the host program when it loads and finds none there, or an empty one; the template is written
+   beside its name and put in place when whole, and one that cannot be written prints
    "Error invalid path!". */
 KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path);
 
@@ -465,8 +469,8 @@ KINOVAR_API bool LoadWriteMotionSettingsJsonWithBS(const char* path);
    positions come from the unanimated pose, frequency is the file's frame rate truncated to a
    whole number. The four calls that load or extract share one claim: one started while another
    runs is refused as busy (code 1, stage 3). Failures are given by the result and stage 3; null
-   arguments and refused paths (a file name that is empty or only ".fbx", or a folder, a FIFO or
-   a device under it) also print one line, and the file loaded before stays loaded. */
+   arguments and refused paths (a file name that is empty, only ".fbx", "." or "..", or a folder,
+   a FIFO or a device under it) also print one line, and the file loaded before stays loaded. */
 
 /* Loads a file and lists its animation stacks and models: *stackNames and *modelNames point to
    ';'-separated, NUL-terminated text held by the library and valid until the next

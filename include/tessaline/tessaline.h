@@ -321,9 +321,9 @@ TESSALINE_API void InputMocapDataPlus(const MocapFramePlus* frame, int32_t index
  * goes on), the file cannot be created (prints "该文件被占用！"), or the T-pose is
  * too large for the header, memory is short or the header cannot be written
  * (prints "Error(StartRecord): <reason>"). A path whose file name is empty
- * ("takes/"), or under whose "<path>.kraw" a folder, a FIFO or a device
- * stands, is refused at once with "Error(StartRecord): <reason>"; a running
- * recording then goes on.
+ * ("takes/") or a folder's "." or "..", or under whose "<path>.kraw" a
+ * folder, a FIFO or a device stands, is refused at once with
+ * "Error(StartRecord): <reason>"; a running recording then goes on.
  */
 TESSALINE_API bool StartRecord(int32_t sourceType, const char* path, int32_t index);
 /* Stops taking frames, waits until every frame taken is written and closes the

@@ -8,6 +8,7 @@
 #include "math/quat.h"
 #include "math/skeleton_geometry.h"
 #include "math/vec3.h"
+#include "motiondata/take_backup.h"
 #include "platform/console.h"
 
 namespace KSVodoRoviv {
@@ -86,45 +87,48 @@ void ConnectLastAndFirstFrame(MotionDataState& state, MotionData* md, int rotati
   ProgressScope progress(state, ProgressSlot::LoopJoin);
   const SkeletonGeometry geometry(md->bodyRefPos);
   PrintParts(*md);
-  const std::int64_t n = md->frameCount;
-  if (n < 1) return;
-  const std::int64_t last = n - 1;
-  BodyFrame* body = md->body;
-  HandFrame* right = md->rightHand;
-  HandFrame* left = md->leftHand;
-  std::optional<BodyTarget> bodyTarget;
-  std::optional<HandTarget> rightTarget;
-  std::optional<HandTarget> leftTarget;
-  Vec3 rootShift;
-  if (body != nullptr) {
-    bodyTarget.emplace(body[0].segmentQuat, body[last].segmentQuat, state.bodyParents);
-    rootShift = LoadVec3(body[0].jointPos[0]) - LoadVec3(body[last].jointPos[0]);
-  }
-  if (right != nullptr)
-    rightTarget.emplace(right[0].jointQuat, right[last].jointQuat, state.handParents);
-  if (left != nullptr)
-    leftTarget.emplace(left[0].jointQuat, left[last].jointQuat, state.handParents);
-  progress.Set(kAfterPreparation);
-
-  const std::int64_t rotationRamp = std::min<std::int64_t>(rotationFrames, last);
-  for (std::int64_t f = last; f > n - rotationRamp; --f) {
-    const double w = RampWeight(f, n, rotationRamp);
-    if (bodyTarget) bodyTarget->Blend(body[f].segmentQuat, state.bodyParents, w);
-    if (rightTarget) rightTarget->Blend(right[f].jointQuat, state.handParents, w);
-    if (leftTarget) leftTarget->Blend(left[f].jointQuat, state.handParents, w);
-  }
-  progress.Set(kAfterRotations);
-
-  const std::int64_t translationRamp = std::min<std::int64_t>(translationFrames, last);
-  for (std::int64_t f = last; body != nullptr && f > n - translationRamp; --f) {
-    const double w = RampWeight(f, n, translationRamp);
-    StoreVec3(LoadVec3(body[f].jointPos[0]) + w * rootShift, body[f].jointPos[0]);
-    BodyJointPositions(geometry, body[f].jointPos[0], body[f].segmentQuat, body[f].jointPos);
+  // A take of huge values may give one that is not finite; the take then stays as it was.
+  ChangeOrRestore(*md, [&] {
+    const std::int64_t n = md->frameCount;
+    if (n < 1) return;
+    const std::int64_t last = n - 1;
+    BodyFrame* body = md->body;
+    HandFrame* right = md->rightHand;
+    HandFrame* left = md->leftHand;
+    std::optional<BodyTarget> bodyTarget;
+    std::optional<HandTarget> rightTarget;
+    std::optional<HandTarget> leftTarget;
+    Vec3 rootShift;
+    if (body != nullptr) {
+      bodyTarget.emplace(body[0].segmentQuat, body[last].segmentQuat, state.bodyParents);
+      rootShift = LoadVec3(body[0].jointPos[0]) - LoadVec3(body[last].jointPos[0]);
+    }
     if (right != nullptr)
-      StoreVec3(LoadVec3(body[f].jointPos[Index(Joint::RightHand)]), right[f].wristPos);
+      rightTarget.emplace(right[0].jointQuat, right[last].jointQuat, state.handParents);
     if (left != nullptr)
-      StoreVec3(LoadVec3(body[f].jointPos[Index(Joint::LeftHand)]), left[f].wristPos);
-  }
+      leftTarget.emplace(left[0].jointQuat, left[last].jointQuat, state.handParents);
+    progress.Set(kAfterPreparation);
+
+    const std::int64_t rotationRamp = std::min<std::int64_t>(rotationFrames, last);
+    for (std::int64_t f = last; f > n - rotationRamp; --f) {
+      const double w = RampWeight(f, n, rotationRamp);
+      if (bodyTarget) bodyTarget->Blend(body[f].segmentQuat, state.bodyParents, w);
+      if (rightTarget) rightTarget->Blend(right[f].jointQuat, state.handParents, w);
+      if (leftTarget) leftTarget->Blend(left[f].jointQuat, state.handParents, w);
+    }
+    progress.Set(kAfterRotations);
+
+    const std::int64_t translationRamp = std::min<std::int64_t>(translationFrames, last);
+    for (std::int64_t f = last; body != nullptr && f > n - translationRamp; --f) {
+      const double w = RampWeight(f, n, translationRamp);
+      StoreVec3(LoadVec3(body[f].jointPos[0]) + w * rootShift, body[f].jointPos[0]);
+      BodyJointPositions(geometry, body[f].jointPos[0], body[f].segmentQuat, body[f].jointPos);
+      if (right != nullptr)
+        StoreVec3(LoadVec3(body[f].jointPos[Index(Joint::RightHand)]), right[f].wristPos);
+      if (left != nullptr)
+        StoreVec3(LoadVec3(body[f].jointPos[Index(Joint::LeftHand)]), left[f].wristPos);
+    }
+  });
 }
 
 }  // namespace KSVodoRoviv

@@ -1,65 +1,96 @@
-#include "reconstruction/take_backup.h"
+#include "motiondata/take_backup.h"
 
+#include <cmath>
 #include <cstring>
 
-namespace KSVodoRoviv::reconstruction {
+#include "motiondata/records.h"
+
+namespace KSVodoRoviv {
 namespace {
 
-template <typename T>
-void CopyField(T& to, const T& from) {
-  std::memcpy(&to, &from, sizeof(T));
+template <typename Block>
+bool Finite(const Block& block) {
+  const double* values = reinterpret_cast<const double*>(&block);
+  for (std::size_t i = 0; i < sizeof block / sizeof(double); ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
 }
 
-// The saved fields of each part, listed once: the states and the frames name them alike, so
-// saving and restoring walk the same list in opposite directions.
-template <typename To, typename From>
-void CopyBodyFields(To& to, const From& from) {
-  CopyField(to.segmentQuat, from.segmentQuat);
-  CopyField(to.jointPos, from.jointPos);
-  CopyField(to.contactPoints, from.contactPoints);
-  CopyField(to.rootVelocity, from.rootVelocity);
-  to.supportCode = from.supportCode;
-  to.supportSubCode = from.supportSubCode;
+bool Finite(const BodyFrame& f) {
+  return Finite(f.segmentQuat) && Finite(f.jointPos) && Finite(f.contactPoints) &&
+         Finite(f.rootVelocity);
 }
 
-template <typename To, typename From>
-void CopyHandFields(To& to, const From& from) {
-  CopyField(to.wristPos, from.wristPos);
-  CopyField(to.jointQuat, from.jointQuat);
+bool Finite(const HandFrame& f) { return Finite(f.wristPos) && Finite(f.jointQuat); }
+
+bool Finite(const FaceFrame& f) { return Finite(f.weights); }
+
+template <typename Frame>
+bool FramesFinite(const Frame* frames, std::ptrdiff_t n) {
+  if (frames == nullptr) return true;
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    if (!Finite(frames[i])) return false;
+  }
+  return true;
 }
 
-template <typename To, typename From>
-void CopyFaceFields(To& to, const From& from) {
-  CopyField(to.extraQuat, from.extraQuat);
+template <typename Frame>
+void Save(std::vector<Frame>& saved, const Frame* frames, std::ptrdiff_t n) {
+  if (frames != nullptr) saved.assign(frames, frames + n);
 }
 
-template <typename State, typename Frame, typename Copy>
-void SaveAll(std::vector<State>& states, const Frame* frames, int n, Copy copy) {
-  if (frames == nullptr || n < 1) return;
-  states.resize(n);
-  for (int i = 0; i < n; ++i) copy(states[i], frames[i]);
+template <typename Frame>
+void PutBack(const std::vector<Frame>& saved, Frame* frames) {
+  if (!saved.empty()) std::memcpy(frames, saved.data(), saved.size() * sizeof(Frame));
 }
 
-template <typename State, typename Frame, typename Copy>
-void RestoreAll(const std::vector<State>& states, Frame* frames, Copy copy) {
-  for (size_t i = 0; i < states.size(); ++i) copy(frames[i], states[i]);
+bool FixedPartFinite(const MotionData& md) {
+  return std::isfinite(md.frequency) && Finite(md.bodyRefPos) && Finite(md.rightHandRefPos) &&
+         Finite(md.leftHandRefPos);
 }
 
 }  // namespace
 
-TakeBackup::TakeBackup(const MotionData& md) {
-  const int n = md.frameCount;
-  SaveAll(body_, md.body, n, CopyBodyFields<BodyState, BodyFrame>);
-  SaveAll(rightHand_, md.rightHand, n, CopyHandFields<HandState, HandFrame>);
-  SaveAll(leftHand_, md.leftHand, n, CopyHandFields<HandState, HandFrame>);
-  SaveAll(face_, md.face, n, CopyFaceFields<FaceState, FaceFrame>);
+bool ValuesAreFinite(const MotionData& md) {
+  const std::ptrdiff_t n = FrameCount(md);
+  return FixedPartFinite(md) && FramesFinite(md.body, n) && FramesFinite(md.rightHand, n) &&
+         FramesFinite(md.leftHand, n) && FramesFinite(md.face, n);
+}
+
+bool FrameValuesAreFinite(const MotionData& md, std::ptrdiff_t frame) {
+  const auto one = [frame](const auto* frames) {
+    return frames == nullptr || Finite(frames[frame]);
+  };
+  return FixedPartFinite(md) && one(md.body) && one(md.rightHand) && one(md.leftHand) &&
+         one(md.face);
+}
+
+void RequireFiniteResult(const MotionData& source, const MotionData& result) {
+  if (ValuesAreFinite(source) && !ValuesAreFinite(result)) throw NonFiniteResult();
+}
+
+TakeBackup::TakeBackup(const MotionData& md) : fixed_(md) {
+  const std::ptrdiff_t n = FrameCount(md);
+  Save(body_, md.body, n);
+  Save(rightHand_, md.rightHand, n);
+  Save(leftHand_, md.leftHand, n);
+  Save(face_, md.face, n);
 }
 
 void TakeBackup::Restore(MotionData& md) const {
-  RestoreAll(body_, md.body, CopyBodyFields<BodyFrame, BodyState>);
-  RestoreAll(rightHand_, md.rightHand, CopyHandFields<HandFrame, HandState>);
-  RestoreAll(leftHand_, md.leftHand, CopyHandFields<HandFrame, HandState>);
-  RestoreAll(face_, md.face, CopyFaceFields<FaceFrame, FaceState>);
+  PutBack(body_, md.body);
+  PutBack(rightHand_, md.rightHand);
+  PutBack(leftHand_, md.leftHand);
+  PutBack(face_, md.face);
+  // The fixed part's values, with the arrays the take has now: they are the ones it was saved
+  // from, since a change in place keeps them.
+  MotionData restored = fixed_;
+  restored.body = md.body;
+  restored.rightHand = md.rightHand;
+  restored.leftHand = md.leftHand;
+  restored.face = md.face;
+  md = restored;
 }
 
-}  // namespace KSVodoRoviv::reconstruction
+}  // namespace KSVodoRoviv

@@ -1,12 +1,31 @@
-// A copy of everything a rebuild may change in a take, so that a rebuild that fails part way
-// (memory running out) leaves the caller's take as it was.
+// A copy of a take's values, so that a change that cannot be completed leaves
+// the caller's take as it was.
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "kinovar/kinovar.h"
 
-namespace KSVodoRoviv::reconstruction {
+namespace KSVodoRoviv {
+
+// True when every value the library computes with is finite: the frequency,
+// the reference positions, and per frame the orientations, joint and contact
+// positions, root velocity, wrist positions and face weights.
+bool ValuesAreFinite(const MotionData& md);
+// The same for the fixed part and one frame of the take.
+bool FrameValuesAreFinite(const MotionData& md, std::ptrdiff_t frame);
+
+// What a change throws when it would leave a value that is not finite in a
+// take whose values all were: it then changes nothing.
+class NonFiniteResult : public std::runtime_error {
+ public:
+  NonFiniteResult() : std::runtime_error("the result would not be finite; the take is unchanged") {}
+};
+
+// Throws NonFiniteResult when source's values are finite and result's are not.
+void RequireFiniteResult(const MotionData& source, const MotionData& result);
 
 class TakeBackup {
  public:
@@ -14,42 +33,37 @@ class TakeBackup {
   TakeBackup(const TakeBackup&) = delete;
   TakeBackup& operator=(const TakeBackup&) = delete;
 
-  // Puts every saved field back; allocates nothing.
+  // Puts the fixed part's values and every frame back into the arrays the
+  // take had when it was saved; allocates nothing.
   void Restore(MotionData& md) const;
 
  private:
-  struct BodyState {
-    double segmentQuat[KINOVAR_BODY_JOINTS][4];
-    double jointPos[KINOVAR_BODY_JOINTS][3];
-    double contactPoints[KINOVAR_CONTACT_POINTS][3];
-    double rootVelocity[3];
-    uint32_t supportCode;
-    uint32_t supportSubCode;
-  };
-  struct HandState {
-    double wristPos[3];
-    double jointQuat[KINOVAR_HAND_JOINTS][4];
-  };
-  struct FaceState {
-    double extraQuat[4];
-  };
-  std::vector<BodyState> body_;
-  std::vector<HandState> rightHand_;
-  std::vector<HandState> leftHand_;
-  std::vector<FaceState> face_;
+  MotionData fixed_{};
+  std::vector<BodyFrame> body_;
+  std::vector<HandFrame> rightHand_;
+  std::vector<HandFrame> leftHand_;
+  std::vector<FaceFrame> face_;
 };
 
-// Runs a rebuild on the caller's take; when it throws, the take is restored and the
-// exception passed on.
-template <typename Rebuild>
-void RebuildOrRestore(MotionData& md, Rebuild&& rebuild) {
+// Runs a change of the caller's take in place, in its own arrays. When it
+// throws, the take is restored and the exception passed on; when it leaves a
+// value that is not finite in a take whose values all were (a quaternion or a
+// length so large that its square overflows), the take is restored and
+// NonFiniteResult thrown.
+template <typename Change>
+void ChangeOrRestore(MotionData& md, Change&& change) {
+  const bool wasFinite = ValuesAreFinite(md);
   const TakeBackup backup(md);
   try {
-    rebuild();
+    change();
   } catch (...) {
     backup.Restore(md);
     throw;
   }
+  if (wasFinite && !ValuesAreFinite(md)) {
+    backup.Restore(md);
+    throw NonFiniteResult();
+  }
 }
 
-}  // namespace KSVodoRoviv::reconstruction
+}  // namespace KSVodoRoviv

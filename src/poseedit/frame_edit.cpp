@@ -5,6 +5,7 @@
 
 #include "math/forward_kinematics.h"
 #include "motiondata/records.h"
+#include "motiondata/take_backup.h"
 #include "poseedit/frame_pose.h"
 #include "poseedit/joint_angles.h"
 
@@ -45,9 +46,35 @@ bool MovedRootsStayFinite(const MotionData& take, std::ptrdiff_t first, std::ptr
   return true;
 }
 
-void EditFrame(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_t frame,
-               const PoseEdit& edit, AngleMemory* memory) {
-  if (edit.joint >= kPoseJointCount) return;
+namespace {
+
+// What an edit of one frame may change: the frame's parts and the angle memory.
+class FrameBackup {
+ public:
+  FrameBackup(const MotionData& take, std::ptrdiff_t frame, const AngleMemory* memory)
+      : frame_(frame), body_(take.body[frame]) {
+    if (take.rightHand != nullptr) right_ = take.rightHand[frame];
+    if (take.leftHand != nullptr) left_ = take.leftHand[frame];
+    if (memory != nullptr) tables_ = memory->tables;
+  }
+
+  void Restore(MotionData& take, AngleMemory* memory) const {
+    take.body[frame_] = body_;
+    if (take.rightHand != nullptr) take.rightHand[frame_] = right_;
+    if (take.leftHand != nullptr) take.leftHand[frame_] = left_;
+    if (memory != nullptr) memory->tables = tables_;
+  }
+
+ private:
+  std::ptrdiff_t frame_;
+  BodyFrame body_;
+  HandFrame right_{};
+  HandFrame left_{};
+  EulerAccumulators tables_{};
+};
+
+void EditFrameValues(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_t frame,
+                     const PoseEdit& edit, AngleMemory* memory) {
   if (ChangesPose(edit.mode)) {
     double* root = take.body[frame].jointPos[0];
     StoreVec3(LoadVec3(root) + edit.move, root);
@@ -62,6 +89,20 @@ void EditFrame(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_
     }
   }
   RefreshFramePositions(take, geometry, frame);
+}
+
+}  // namespace
+
+void EditFrame(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_t frame,
+               const PoseEdit& edit, AngleMemory* memory) {
+  if (edit.joint >= kPoseJointCount) return;
+  const bool wasFinite = FrameValuesAreFinite(take, frame);
+  const FrameBackup backup(take, frame, memory);
+  EditFrameValues(take, geometry, frame, edit, memory);
+  if (wasFinite && !FrameValuesAreFinite(take, frame)) {
+    backup.Restore(take, memory);
+    throw NonFiniteResult();
+  }
 }
 
 void ApplyKeyPoseSpan(MotionData& take, const SkeletonGeometry& geometry, const PoseEdit& edit,

@@ -44,7 +44,9 @@ struct AngleMemory {
 // orientations at unit length; orientations the edit does not write keep their
 // stored values. With memory, a joint that carries followers takes its angles
 // from the memory in mode 1 instead of from the pose. Joint numbers of 61 and
-// above leave the frame as it is.
+// above leave the frame as it is. An edit that would leave a value that is not
+// finite in a frame whose values all were puts the frame and the memory back
+// and throws NonFiniteResult.
 void EditFrame(MotionData& take, const SkeletonGeometry& geometry, std::ptrdiff_t frame,
                const PoseEdit& edit, AngleMemory* memory = nullptr);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "motiondata/records.h"
+#include "motiondata/take_backup.h"
 #include "poseedit/frame_pose.h"
 #include "poseedit/pose_joints.h"
 #include "poseedit/rotation_key.h"
@@ -135,7 +136,15 @@ void EditMultiFrameKeyPose(MotionData& source, MotionData& destination, const Po
   MotionData& work = inPlace ? source : copy.get();
   // Everything that needs memory is had before either record changes.
   if (!inPlace && !CopyMotionData(&work, &source)) throw std::bad_alloc();
-  if (plan) ApplyKeyPose(work, edit, *plan, frames, carryRoot);
+  if (plan) {
+    // In place, a span refused part way (a value that would not be finite) is put back whole.
+    const auto apply = [&] { ApplyKeyPose(work, edit, *plan, frames, carryRoot); };
+    if (inPlace) {
+      ChangeOrRestore(work, apply);
+    } else {
+      apply();
+    }
+  }
   if (!inPlace) {
     // The parts work on the copy alone: the source changes only once they are done.
     NormaliseOrientations(source);

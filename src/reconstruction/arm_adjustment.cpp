@@ -7,6 +7,7 @@
 #include "math/rotation.h"
 #include "math/skeleton_tables.h"
 #include "motiondata/records.h"
+#include "motiondata/take_backup.h"
 
 namespace KSVodoRoviv::reconstruction {
 namespace {
@@ -58,10 +59,12 @@ void AdjustArmQuaternions(BodyFrame& frame, double rightAngle, double leftAngle)
 }
 
 void AdjustArmsForModel(MotionData& md, double angle) {
-  if (md.body != nullptr) {
-    for (int i = 0; i < md.frameCount; ++i) AdjustArmQuaternions(md.body[i], angle, angle);
-  }
-  UpdateKinematics(&md, 0, LastFrameIndex(md));
+  ChangeOrRestore(md, [&] {
+    if (md.body != nullptr) {
+      for (int i = 0; i < md.frameCount; ++i) AdjustArmQuaternions(md.body[i], angle, angle);
+    }
+    UpdateKinematics(&md, 0, LastFrameIndex(md));
+  });
 }
 
 }  // namespace KSVodoRoviv::reconstruction

@@ -2,6 +2,7 @@
 
 #include "math/forward_kinematics.h"
 #include "motiondata/records.h"
+#include "motiondata/take_backup.h"
 #include "motiondata/take_building.h"
 #include "motiondata/take_cut.h"
 #include "reconstruction/flight_phase.h"
@@ -12,7 +13,6 @@
 #include "reconstruction/root_translation.h"
 #include "reconstruction/smoothing.h"
 #include "reconstruction/support_refinement.h"
-#include "reconstruction/take_backup.h"
 
 namespace KSVodoRoviv::reconstruction {
 namespace {
@@ -129,12 +129,19 @@ void FootIkDriveSteps(MotionData& md) {
   UpdateKinematics(&md, a, b);
 }
 
+void DriveMotionSteps(MotionData& md) {
+  RefreshAll(md);
+  FillAirborneVelocity(md, 0, LastFrameIndex(md));
+  RebuildRootTranslation(md, 0, LastFrameIndex(md), kGroundLowestPoint);
+  RefreshAll(md);
+}
+
 }  // namespace
 
 void RebuildAll(MotionDataState& state, MotionData& md) {
   const Progress progress{state, ProgressSlot::Rebuild};
   progress(0.0);
-  if (md.body != nullptr) RebuildOrRestore(md, [&] { RebuildAllSteps(md, progress); });
+  if (md.body != nullptr) ChangeOrRestore(md, [&] { RebuildAllSteps(md, progress); });
   progress(1.0);
 }
 
@@ -144,26 +151,24 @@ void RebuildWithParam(MotionDataState& state, MotionData& md, RebuildParam param
   const Progress progress{state, ProgressSlot::Rebuild};
   progress(0.0);
   if (md.body != nullptr) {
-    RebuildOrRestore(md, [&] { RebuildWithParamSteps(md, param, first, last, progress); });
+    ChangeOrRestore(md, [&] { RebuildWithParamSteps(md, param, first, last, progress); });
   }
   progress(1.0);
 }
 
 void FootIkDrive(MotionData& md) {
-  RebuildOrRestore(md, [&] { FootIkDriveSteps(md); });
+  ChangeOrRestore(md, [&] { FootIkDriveSteps(md); });
 }
 
 void DriveMotion(MotionData& md) {
-  // None of these steps allocates, so none can fail part way.
-  RefreshAll(md);
-  FillAirborneVelocity(md, 0, LastFrameIndex(md));
-  RebuildRootTranslation(md, 0, LastFrameIndex(md), kGroundLowestPoint);
-  RefreshAll(md);
+  ChangeOrRestore(md, [&] { DriveMotionSteps(md); });
 }
 
 void FootFallRebuildSequence(MotionData& md) {
-  CorrectFootfallHeight(md, 0, LastFrameIndex(md));
-  DriveMotion(md);
+  ChangeOrRestore(md, [&] {
+    CorrectFootfallHeight(md, 0, LastFrameIndex(md));
+    DriveMotionSteps(md);
+  });
 }
 
 void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeletons& targets) {
@@ -171,15 +176,17 @@ void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeleton
   progress(0.0);
   // Everything that needs memory is had before the take changes.
   const SourceTrajectory source = RecordTrajectory(md);
-  RetargetMotion(md, targets.body, targets.rightHand, targets.leftHand, {1, 1, 1});
-  RefreshAll(md);
-  progress(0.8);
-  if (md.body != nullptr && md.frameCount >= 1) {
-    const double* referenceRoot = md.body[0].jointPos[0];
-    const double reference[3] = {referenceRoot[0], referenceRoot[1], referenceRoot[2]};
-    CorrectRetargetedTrajectory(md, source, reference);
+  ChangeOrRestore(md, [&] {
+    RetargetMotion(md, targets.body, targets.rightHand, targets.leftHand, {1, 1, 1});
     RefreshAll(md);
-  }
+    progress(0.8);
+    if (md.body != nullptr && md.frameCount >= 1) {
+      const double* referenceRoot = md.body[0].jointPos[0];
+      const double reference[3] = {referenceRoot[0], referenceRoot[1], referenceRoot[2]};
+      CorrectRetargetedTrajectory(md, source, reference);
+      RefreshAll(md);
+    }
+  });
   progress(1.0);
 }
 
@@ -203,6 +210,7 @@ void RedirectMotionWithParam(MotionDataState& state, MotionData& md, const Targe
     RefreshAll(a);
   }
   // The caller's take is replaced only now, and progress reaches 1.0 after that.
+  RequireFiniteResult(md, a);
   InstallTake(md, a);
   progress(1.0);
 }

@@ -44,6 +44,7 @@ class OwnTake {
   ~OwnTake() { DeleteMD(&md_); }
   MotionData* operator->() { return &md_; }
   MotionData& operator*() { return md_; }
+  const MotionData& operator*() const { return md_; }
 
  private:
   MotionData md_{};
@@ -83,9 +84,24 @@ bool AllFinite(const MotionData& md) {
     return true;
   };
   for (int f = 0; f < md.frameCount; ++f) {
-    if (!finite(md.body[f].segmentQuat) || !finite(md.body[f].jointPos)) return false;
+    if (!finite(md.body[f].segmentQuat) || !finite(md.body[f].jointPos) ||
+        !finite(md.body[f].contactPoints)) {
+      return false;
+    }
   }
   return true;
+}
+
+// The fixed parts and every frame equal byte for byte.
+bool SameTake(const MotionData& a, const MotionData& b) {
+  const auto same = [n = a.frameCount](const auto* x, const auto* y) {
+    return (x == nullptr) == (y == nullptr) &&
+           (x == nullptr || std::memcmp(x, y, n * sizeof *x) == 0);
+  };
+  return a.frameCount == b.frameCount && a.frequency == b.frequency &&
+         std::memcmp(a.bodyRefPos, b.bodyRefPos, sizeof a.bodyRefPos) == 0 &&
+         std::memcmp(a.rightHandRefPos, b.rightHandRefPos, sizeof a.rightHandRefPos) == 0 &&
+         same(a.body, b.body) && same(a.rightHand, b.rightHand) && same(a.face, b.face);
 }
 
 TEST(HostCalls, DrivingTheRootFromTheSupportLabelsPlantsTheSupportingFoot) {
@@ -255,6 +271,79 @@ TEST(HostCalls, IndicesAtTheEndsOfTheirTypesStayInsideTheTake) {
     ASSERT_NE(take->body, nullptr);
     EXPECT_GE(take->frameCount, 1);
     EXPECT_TRUE(AllFinite(*take));  // every frame the record claims, read whole
+  }
+}
+
+// Values so large that their squares overflow are finite all the same: an
+// orientation whose component is 1e200, a reference position 1e200 m out. Each
+// call that works in place either leaves a finite take or refuses with one line
+// and leaves the take exactly as it was.
+TEST(HostCalls, HugeValuesGiveAFiniteTakeOrLeaveItAsItWas) {
+  const WalkTake walk(StraightWalk());
+  MotionData target = walk.md();  // its reference positions are the target skeletons
+  double move[3] = {0.01, 0.0, 0.0}, turn[3] = {10.0, 20.0, 30.0};
+  const struct {
+    const char* name;
+    std::function<void(MotionData*)> run;
+  } calls[] = {
+      {"DataRebuild", [](MotionData* md) { DataRebuild(md); }},
+      {"DataRebuildWithParam",
+       [](MotionData* md) {
+         DataRebuildWithParam(md, RebuildParam{1, 1, 1, 1, 1, 1, 2, 50, {}});
+       }},
+      {"MotionDrive", [](MotionData* md) { MotionDrive(md); }},
+      {"MotionFIKDrive", [](MotionData* md) { MotionFIKDrive(md); }},
+      {"FootFallRebuild", [](MotionData* md) { FootFallRebuild(md); }},
+      {"AdjustArmsQuatForModel", [](MotionData* md) { AdjustArmsQuatForModel(md, 0.3); }},
+      {"LastAndFirstFrameConnect", [](MotionData* md) { LastAndFirstFrameConnect(md, 10, 10); }},
+      {"DataRedirect",
+       [&](MotionData* md) {
+         DataRedirect(md, target.bodyRefPos, target.rightHandRefPos, target.leftHandRefPos);
+       }},
+      {"DataRedirectWithParam",
+       [&](MotionData* md) {
+         RedirectParam p{};
+         p.lastFrame = -1;
+         p.legSwitch = p.armSwitch = p.handSwitch = 1;
+         DataRedirectWithParam(md, target.bodyRefPos, target.rightHandRefPos, target.leftHandRefPos,
+                               p);
+       }},
+      {"SingleframePose", [&](MotionData* md) { SingleframePose(md, 1, 7, 9, move, turn, 1); }},
+      {"SingleframeKeyPose",
+       [&](MotionData* md) { SingleframeKeyPose(md, md, 0, 7, 16, move, turn); }},
+      {"MultiframeKeyPose",
+       [&](MotionData* md) {
+         int keys[5] = {2, 5, 7, 10, 14};
+         MultiframeKeyPose(md, md, 1, keys, 9, move, turn, 0, 1);
+       }},
+  };
+  const struct {
+    const char* name;
+    void (*set)(MotionData&);
+  } hugeValues[] = {
+      {"orientation",
+       [](MotionData& md) {
+         for (int f = 0; f < md.frameCount; ++f) md.body[f].segmentQuat[3][1] = 1e200;
+       }},
+      {"reference position", [](MotionData& md) { md.bodyRefPos[4][0] = 1e200; }},
+  };
+  for (const auto& huge : hugeValues) {
+    for (const auto& call : calls) {
+      SCOPED_TRACE(::testing::Message() << call.name << ", a huge " << huge.name);
+      OwnTake take(walk.md());
+      huge.set(*take);
+      const OwnTake before(*take);
+      ::testing::internal::CaptureStdout();
+      call.run(&*take);
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      const std::string refusal = std::string("Error(") + call.name +
+                                  "): the result would not be finite; the take is unchanged\n";
+      if (out.find(refusal) != std::string::npos) {
+        EXPECT_TRUE(SameTake(*take, *before));
+      } else {
+        EXPECT_TRUE(AllFinite(*take)) << out;
+      }
+    }
   }
 }
 
