@@ -88,7 +88,7 @@ void ConnectLastAndFirstFrame(MotionDataState& state, MotionData* md, int rotati
   const SkeletonGeometry geometry(md->bodyRefPos);
   PrintParts(*md);
   // A take of huge values may give one that is not finite; the take then stays as it was.
-  ChangeOrRestore(*md, [&] {
+  ChangeOrRestore(*md, TakeWrites::Motion, [&] {
     const std::int64_t n = md->frameCount;
     if (n < 1) return;
     const std::int64_t last = n - 1;

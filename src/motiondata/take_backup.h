@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -27,22 +28,57 @@ class NonFiniteResult : public std::runtime_error {
 // Throws NonFiniteResult when source's values are finite and result's are not.
 void RequireFiniteResult(const MotionData& source, const MotionData& result);
 
+// What a change in place may write, and so what its backup keeps: the
+// positions alone (joint, contact and wrist positions, root velocity), or the
+// motion (those, orientations, support codes and the face's extra quaternion).
+// The fixed part is always kept.
+enum class TakeWrites { Positions, Motion };
+
 class TakeBackup {
  public:
-  explicit TakeBackup(const MotionData& md);
+  TakeBackup(const MotionData& md, TakeWrites writes);
   TakeBackup(const TakeBackup&) = delete;
   TakeBackup& operator=(const TakeBackup&) = delete;
 
-  // Puts the fixed part's values and every frame back into the arrays the
-  // take had when it was saved; allocates nothing.
+  // Puts the kept values back into the arrays the take had when it was saved;
+  // allocates nothing.
   void Restore(MotionData& md) const;
 
+  // Whether the values the change may write are finite in md, the take now.
+  bool WrittenValuesFinite(const MotionData& md) const;
+
+  // Whether the take was all finite when it was saved; md is the take now, whose values the
+  // change did not write are the ones it had.
+  bool HeldFiniteValues(const MotionData& md) const;
+
+  struct BodyPositions {
+    double jointPos[KINOVAR_BODY_JOINTS][3];
+    double contactPoints[KINOVAR_CONTACT_POINTS][3];
+    double rootVelocity[3];
+  };
+  struct BodyTurns {
+    double segmentQuat[KINOVAR_BODY_JOINTS][4];
+    uint32_t supportCode;
+    uint32_t supportSubCode;
+  };
+  struct HandPositions {
+    double wristPos[3];
+  };
+  struct HandTurns {
+    double jointQuat[KINOVAR_HAND_JOINTS][4];
+  };
+  struct FaceTurns {
+    double extraQuat[4];
+  };
+
  private:
+  TakeWrites writes_;
   MotionData fixed_{};
-  std::vector<BodyFrame> body_;
-  std::vector<HandFrame> rightHand_;
-  std::vector<HandFrame> leftHand_;
-  std::vector<FaceFrame> face_;
+  std::vector<BodyPositions> bodyPositions_;
+  std::vector<BodyTurns> bodyTurns_;
+  std::vector<HandPositions> handPositions_[2];
+  std::vector<HandTurns> handTurns_[2];
+  std::vector<FaceTurns> faceTurns_;
 };
 
 // Runs a change of the caller's take in place, in its own arrays. When it
@@ -51,16 +87,15 @@ class TakeBackup {
 // length so large that its square overflows), the take is restored and
 // NonFiniteResult thrown.
 template <typename Change>
-void ChangeOrRestore(MotionData& md, Change&& change) {
-  const bool wasFinite = ValuesAreFinite(md);
-  const TakeBackup backup(md);
+void ChangeOrRestore(MotionData& md, TakeWrites writes, Change&& change) {
+  const TakeBackup backup(md, writes);
   try {
     change();
   } catch (...) {
     backup.Restore(md);
     throw;
   }
-  if (wasFinite && !ValuesAreFinite(md)) {
+  if (!backup.WrittenValuesFinite(md) && backup.HeldFiniteValues(md)) {
     backup.Restore(md);
     throw NonFiniteResult();
   }

@@ -140,13 +140,15 @@ void EditMultiFrameKeyPose(MotionData& source, MotionData& destination, const Po
     // In place, a span refused part way (a value that would not be finite) is put back whole.
     const auto apply = [&] { ApplyKeyPose(work, edit, *plan, frames, carryRoot); };
     if (inPlace) {
-      ChangeOrRestore(work, apply);
+      ChangeOrRestore(work, TakeWrites::Motion, apply);
     } else {
       apply();
     }
   }
   if (!inPlace) {
     // The parts work on the copy alone: the source changes only once they are done.
+    // Spans write the copy beyond the edit of single frames; it is checked whole.
+    RequireFiniteResult(source, work);
     NormaliseOrientations(source);
     HandOver(work, destination, source);
   }

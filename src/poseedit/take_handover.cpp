@@ -1,6 +1,5 @@
 #include "poseedit/take_handover.h"
 
-#include "motiondata/take_backup.h"
 #include "motiondata/take_building.h"
 
 namespace KSVodoRoviv::poseedit {
@@ -15,7 +14,6 @@ bool HeldBy(const void* frames, const MotionData& take) {
 }  // namespace
 
 void HandOver(MotionData& work, MotionData& destination, const MotionData& source) {
-  RequireFiniteResult(source, work);
   if (&destination != &source) {
     ForEachPart(destination, [&](auto*& frames) {
       if (HeldBy(frames, source)) frames = nullptr;

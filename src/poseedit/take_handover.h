@@ -8,9 +8,7 @@ namespace KSVodoRoviv::poseedit {
 // The destination takes the working take's fixed part and frame arrays, and the
 // working take is left without arrays. The destination's former arrays are
 // released, except any it shares with `source` (a destination copied by value
-// from the source): those are the source's. A working take holding a value that
-// is not finite, made from a source whose values all are, is refused before
-// anything changes: NonFiniteResult.
+// from the source): those are the source's.
 void HandOver(MotionData& work, MotionData& destination, const MotionData& source);
 
 }  // namespace KSVodoRoviv::poseedit

@@ -59,7 +59,7 @@ void AdjustArmQuaternions(BodyFrame& frame, double rightAngle, double leftAngle)
 }
 
 void AdjustArmsForModel(MotionData& md, double angle) {
-  ChangeOrRestore(md, [&] {
+  ChangeOrRestore(md, TakeWrites::Motion, [&] {
     if (md.body != nullptr) {
       for (int i = 0; i < md.frameCount; ++i) AdjustArmQuaternions(md.body[i], angle, angle);
     }

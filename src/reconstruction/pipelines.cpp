@@ -141,7 +141,8 @@ void DriveMotionSteps(MotionData& md) {
 void RebuildAll(MotionDataState& state, MotionData& md) {
   const Progress progress{state, ProgressSlot::Rebuild};
   progress(0.0);
-  if (md.body != nullptr) ChangeOrRestore(md, [&] { RebuildAllSteps(md, progress); });
+  if (md.body != nullptr)
+    ChangeOrRestore(md, TakeWrites::Motion, [&] { RebuildAllSteps(md, progress); });
   progress(1.0);
 }
 
@@ -151,21 +152,22 @@ void RebuildWithParam(MotionDataState& state, MotionData& md, RebuildParam param
   const Progress progress{state, ProgressSlot::Rebuild};
   progress(0.0);
   if (md.body != nullptr) {
-    ChangeOrRestore(md, [&] { RebuildWithParamSteps(md, param, first, last, progress); });
+    ChangeOrRestore(md, TakeWrites::Motion,
+                    [&] { RebuildWithParamSteps(md, param, first, last, progress); });
   }
   progress(1.0);
 }
 
 void FootIkDrive(MotionData& md) {
-  ChangeOrRestore(md, [&] { FootIkDriveSteps(md); });
+  ChangeOrRestore(md, TakeWrites::Motion, [&] { FootIkDriveSteps(md); });
 }
 
 void DriveMotion(MotionData& md) {
-  ChangeOrRestore(md, [&] { DriveMotionSteps(md); });
+  ChangeOrRestore(md, TakeWrites::Positions, [&] { DriveMotionSteps(md); });
 }
 
 void FootFallRebuildSequence(MotionData& md) {
-  ChangeOrRestore(md, [&] {
+  ChangeOrRestore(md, TakeWrites::Positions, [&] {
     CorrectFootfallHeight(md, 0, LastFrameIndex(md));
     DriveMotionSteps(md);
   });
@@ -176,7 +178,7 @@ void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeleton
   progress(0.0);
   // Everything that needs memory is had before the take changes.
   const SourceTrajectory source = RecordTrajectory(md);
-  ChangeOrRestore(md, [&] {
+  ChangeOrRestore(md, TakeWrites::Motion, [&] {
     RetargetMotion(md, targets.body, targets.rightHand, targets.leftHand, {1, 1, 1});
     RefreshAll(md);
     progress(0.8);
