@@ -186,6 +186,26 @@ TEST(FbxEvaluation, OneSamplerOverAFileMatchesEachEvaluation) {
   }
 }
 
+// A node's rotation and the properties of its rotation space.
+struct RotationSpace {
+  Vec3 rotation, pre, post;
+  int order = 0;
+  int active = 0;
+  int limitsOnly = 0;
+};
+
+const Object& NodeWithRotationSpace(Scene& scene, const RotationSpace& space) {
+  Object& node = CreateNode(scene, "A");
+  scene.AttachChild(scene.RootNode(), node);
+  SetVectorProperty(node, "Lcl Rotation", space.rotation, "Lcl Rotation", "", "A");
+  SetVectorProperty(node, "PreRotation", space.pre);
+  SetVectorProperty(node, "PostRotation", space.post);
+  SetIntegerProperty(node, "RotationOrder", space.order, "enum", "");
+  SetIntegerProperty(node, "RotationActive", space.active, "bool", "");
+  SetIntegerProperty(node, "RotationSpaceForLimitOnly", space.limitsOnly, "bool", "");
+  return node;
+}
+
 // A node turns in its own order with its pre- and post-rotation only while
 // its rotation is active and that rotation space is not kept for its limits
 // alone; otherwise in X, Y, Z order alone.
@@ -213,14 +233,8 @@ TEST(FbxEvaluation, RotationActiveGatesOrderAndPreRotation) {
     SCOPED_TRACE("active " + std::to_string(c.active) + ", for limits only " +
                  std::to_string(c.limitsOnly));
     Scene scene;
-    Object& node = CreateNode(scene, "A");
-    scene.AttachChild(scene.RootNode(), node);
-    SetVectorProperty(node, "Lcl Rotation", rotation, "Lcl Rotation", "", "A");
-    SetVectorProperty(node, "PreRotation", pre);
-    SetVectorProperty(node, "PostRotation", post);
-    SetIntegerProperty(node, "RotationOrder", yxz, "enum", "");
-    SetIntegerProperty(node, "RotationActive", c.active, "bool", "");
-    SetIntegerProperty(node, "RotationSpaceForLimitOnly", c.limitsOnly, "bool", "");
+    const Object& node =
+        NodeWithRotationSpace(scene, {rotation, pre, post, yxz, c.active, c.limitsOnly});
     const Affine world = GlobalTransform(scene, node, AnimTime::Unanimated());
     for (int r = 0; r < 3; ++r) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(world.linear.m[r][k], c.expected.m[r][k], 1e-12);
@@ -546,14 +560,8 @@ TEST(FbxEvaluation, EveryRotationOrderTurnsAsItsNameSays) {
         SCOPED_TRACE("order " + std::to_string(order) + ", active " + std::to_string(active) +
                      ", for limits only " + std::to_string(limitsOnly));
         Scene scene;
-        Object& node = CreateNode(scene, "A");
-        scene.AttachChild(scene.RootNode(), node);
-        SetVectorProperty(node, "Lcl Rotation", rotation, "Lcl Rotation", "", "A");
-        SetVectorProperty(node, "PreRotation", pre);
-        SetVectorProperty(node, "PostRotation", post);
-        SetIntegerProperty(node, "RotationOrder", order, "enum", "");
-        SetIntegerProperty(node, "RotationActive", active, "bool", "");
-        SetIntegerProperty(node, "RotationSpaceForLimitOnly", limitsOnly, "bool", "");
+        const Object& node =
+            NodeWithRotationSpace(scene, {rotation, pre, post, order, active, limitsOnly});
         const bool space = active != 0 && limitsOnly == 0;
         const Mat3 expected = space ? TurnInOrder("XYZ", pre) *
                                           TurnInOrder(kOrderNames[order], rotation) *
