@@ -505,6 +505,31 @@ TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
   }
 }
 
+// A bias past 500 percent pushes a slope by an amount of its own, not a share
+// of the values: a change of units or a turned axis still scales such a
+// curve as a whole, at its keys, between them and on past its ends.
+TEST(FbxCurve, ScalingKeepsTheShapeOfStronglyBiasedKeys) {
+  const CurveData curve = CurveFrom({{0, 0, kAuto, Biases(600, 600)},
+                                     {1, 10, kAuto, Biases(-700, 650)},
+                                     {2, 20, kAuto | kTangentBreak, Biases(550)},
+                                     {3, 4, kUser, KeyWords{2, -580, kDefaultKeyWords[2], 0}},
+                                     {5, 6, kAuto, Biases(620)},
+                                     {6, 6, kAuto}});
+  for (const double factor : {0.01, -1.0, -100.0}) {
+    SCOPED_TRACE(factor);
+    CurveData original = curve;
+    original.before = original.after = {Extrapolation::KeepSlope, -1};
+    CurveData scaled = original;
+    ScaleCurve(scaled, factor);
+    for (const double seconds : {-1.0, 0.25, 0.5, 1.0, 1.5, 2.5, 3.5, 4.5, 5.5, 7.0}) {
+      const std::int64_t t = SecondsToTicks(seconds);
+      const double expected = factor * EvaluateCurve(original, t);
+      EXPECT_NEAR(EvaluateCurve(scaled, t), expected, 1e-5 * std::max(1.0, std::fabs(expected)))
+          << seconds << " s";
+    }
+  }
+}
+
 // Saved in either form and loaded again, a curve extrapolates as before.
 TEST(FbxCurve, ExtrapolationSurvivesSavingInEitherForm) {
   Scene scene;
