@@ -573,9 +573,9 @@ TEST(FbxEvaluation, EveryRotationOrderTurnsAsItsNameSays) {
   }
 }
 
-// In every order a layer that accumulates rotation by layer turns the node by
-// the base layer's turn and then its own, both read in the node's order; by
-// channel it adds the angles.
+// In every order a layer that accumulates rotation by layer composes its turn
+// with the base layer's, its own applied first (R(base) R(layer)), both read
+// in the node's order; by channel it adds the angles.
 TEST(FbxEvaluation, RotationLayersComposeInEveryOrder) {
   const Vec3 base{30.0, -50.0, 70.0};
   const Vec3 over{-20.0, 35.0, 15.0};
