@@ -139,23 +139,23 @@ void DriveMotionSteps(MotionData& md) {
 }  // namespace
 
 void RebuildAll(MotionDataState& state, MotionData& md) {
+  // 0.0 now and 1.0 at the end, also when the take is refused or memory runs out.
+  const ProgressScope ends(state, ProgressSlot::Rebuild);
   const Progress progress{state, ProgressSlot::Rebuild};
-  progress(0.0);
   if (md.body != nullptr)
     ChangeOrRestore(md, TakeWrites::Motion, [&] { RebuildAllSteps(md, progress); });
-  progress(1.0);
 }
 
 void RebuildWithParam(MotionDataState& state, MotionData& md, RebuildParam param) {
   const int first = param.firstFrame < 0 ? 0 : param.firstFrame;
   const int last = param.lastFrame <= 0 ? LastFrameIndex(md) : param.lastFrame;
+  // 0.0 now and 1.0 at the end, also when the take is refused or memory runs out.
+  const ProgressScope ends(state, ProgressSlot::Rebuild);
   const Progress progress{state, ProgressSlot::Rebuild};
-  progress(0.0);
   if (md.body != nullptr) {
     ChangeOrRestore(md, TakeWrites::Motion,
                     [&] { RebuildWithParamSteps(md, param, first, last, progress); });
   }
-  progress(1.0);
 }
 
 void FootIkDrive(MotionData& md) {
@@ -174,8 +174,9 @@ void FootFallRebuildSequence(MotionData& md) {
 }
 
 void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeletons& targets) {
+  // 0.0 now and 1.0 at the end, also when the take is refused or memory runs out.
+  const ProgressScope ends(state, ProgressSlot::Retarget);
   const Progress progress{state, ProgressSlot::Retarget};
-  progress(0.0);
   // Everything that needs memory is had before the take changes.
   const SourceTrajectory source = RecordTrajectory(md);
   ChangeOrRestore(md, TakeWrites::Motion, [&] {
@@ -189,15 +190,15 @@ void RedirectMotion(MotionDataState& state, MotionData& md, const TargetSkeleton
       RefreshAll(md);
     }
   });
-  progress(1.0);
 }
 
 void RedirectMotionWithParam(MotionDataState& state, MotionData& md, const TargetSkeletons& targets,
                              RedirectParam param) {
   const int first = param.firstFrame < 0 ? 0 : param.firstFrame;
   const int last = param.lastFrame < 0 ? LastFrameIndex(md) : param.lastFrame;
+  // 0.0 now and 1.0 at the end, also when the take is refused or memory runs out.
+  const ProgressScope ends(state, ProgressSlot::Retarget);
   const Progress progress{state, ProgressSlot::Retarget};
-  progress(0.0);
   WorkingTake kept;
   if (!CopyMotionData(&kept.get(), &md)) throw std::bad_alloc();
   CutMotionData(state, &kept.get(), first, last);
@@ -214,7 +215,6 @@ void RedirectMotionWithParam(MotionDataState& state, MotionData& md, const Targe
   // The caller's take is replaced only now, and progress reaches 1.0 after that.
   RequireFiniteResult(md, a);
   InstallTake(md, a);
-  progress(1.0);
 }
 
 }  // namespace KSVodoRoviv::reconstruction

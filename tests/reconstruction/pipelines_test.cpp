@@ -14,6 +14,7 @@
 #include "math/forward_kinematics.h"
 #include "math/rotation.h"
 #include "motiondata/records.h"
+#include "motiondata/take_backup.h"
 #include "reconstruction/smoothing.h"
 #include "reconstruction/synthetic_take.h"
 #include "support/allocation_control.h"
@@ -61,6 +62,17 @@ TEST(Pipelines, ProgressEndsAtOneOnEveryPath) {
   EXPECT_EQ(state.PeekProgress(ProgressSlot::Rebuild), 1.0);
   RedirectMotion(state, take.md(),
                  {take.md().bodyRefPos, take.md().rightHandRefPos, take.md().leftHandRefPos});
+  EXPECT_EQ(state.PeekProgress(ProgressSlot::Retarget), 1.0);
+  // Refused: a reference position whose square overflows would leave none that is finite.
+  SyntheticTake huge(40);
+  Animate(huge);
+  huge.md().bodyRefPos[4][0] = 1e200;
+  EXPECT_THROW(RebuildAll(state, huge.md()), NonFiniteResult);
+  EXPECT_EQ(state.PeekProgress(ProgressSlot::Rebuild), 1.0);
+  EXPECT_THROW(
+      RedirectMotion(state, huge.md(),
+                     {take.md().bodyRefPos, take.md().rightHandRefPos, take.md().leftHandRefPos}),
+      NonFiniteResult);
   EXPECT_EQ(state.PeekProgress(ProgressSlot::Retarget), 1.0);
 }
 
