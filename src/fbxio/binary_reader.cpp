@@ -167,40 +167,38 @@ class BinaryReader {
     const std::size_t left = end - cursor;
     const auto need = [&](std::size_t n) { return left >= n; };
     const auto pastEnd = [&] { return Fail(error, "value runs past the end of its record"); };
-    // A scalar of type T, made into a value by `make`.
-    const auto scalar = [&]<typename T>(Value (*make)(T)) {
+    // A scalar stored as a T, kept as an integer or a real.
+    const auto scalar = [&]<typename T>(T) {
       if (!need(sizeof(T))) return pastEnd();
-      node.values.push_back(make(Load<T>(cursor)));
+      if constexpr (std::is_floating_point_v<T>) {
+        Value::AppendReal(node.values, type, Load<T>(cursor));
+      } else {
+        Value::AppendInteger(node.values, type, Load<T>(cursor));
+      }
       cursor += sizeof(T);
       return true;
     };
     switch (type) {
-      case ValueType::Bool:
-        return scalar(&Value::Char);
+      case ValueType::Bool:  // the stored byte
       case ValueType::UInt8:
-        return scalar(&Value::UInt8);
+        return scalar(std::uint8_t{});
       case ValueType::Int16:
-        return scalar(&Value::Int16);
+        return scalar(std::int16_t{});
       case ValueType::Int32:
-        return scalar(&Value::Int32);
+        return scalar(std::int32_t{});
       case ValueType::Float32:
-        return scalar(&Value::Float32);
+        return scalar(float{});
       case ValueType::Int64:
-        return scalar(&Value::Int64);
+        return scalar(std::int64_t{});
       case ValueType::Float64:
-        return scalar(&Value::Float64);
+        return scalar(double{});
       case ValueType::String:
       case ValueType::Raw: {
         if (!need(binary::kTextHeaderSize)) return pastEnd();
         const std::uint32_t length = Load<std::uint32_t>(cursor);
         if (left - binary::kTextHeaderSize < length) return pastEnd();
         const auto* p = bytes_.data() + cursor + binary::kTextHeaderSize;
-        if (type == ValueType::String) {
-          node.values.push_back(
-              Value::String(std::string(reinterpret_cast<const char*>(p), length)));
-        } else {
-          node.values.push_back(Value::Raw(std::vector<std::uint8_t>(p, p + length)));
-        }
+        Value::AppendText(node.values, type, std::string(reinterpret_cast<const char*>(p), length));
         cursor += binary::kTextHeaderSize + std::size_t{length};
         return true;
       }
@@ -238,7 +236,7 @@ class BinaryReader {
           packed = PackedArray::Own(packed.count, packed.encoding,
                                     std::vector<std::uint8_t>(p, p + stored));
         }
-        node.values.push_back(Value::Packed(type, std::move(packed)));
+        Value::AppendPacked(node.values, type, std::move(packed));
         cursor += binary::kArrayHeaderSize + std::size_t{stored};
         return true;
       }
