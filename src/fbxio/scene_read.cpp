@@ -146,14 +146,12 @@ struct Scene::FileReader {
       error = "two objects share the id " + std::to_string(object->id);
       return false;
     }
-    object->records.reserve(record.children.size());
-    for (Node& child : record.children) {
+    object->records = std::move(record.children);
+    for (Node& child : object->records) {
       if (child.name == "Properties70" && object->properties.entries().empty()) {
         TakeProperties(child, object->properties);
         // Where the properties stood among the records, for writing them back there.
-        object->records.push_back(Node{"Properties70", {}, {}});
-      } else {
-        object->records.push_back(std::move(child));
+        child = Node{"Properties70", {}, {}};
       }
     }
     if (object->element == "AnimationCurve") {
