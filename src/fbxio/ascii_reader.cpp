@@ -178,7 +178,10 @@ class AsciiReader {
     if (pos_ == start || Peek() != ':') return Fail(error, "expected a record name and ':'");
     node.name.assign(text_.substr(start, pos_ - start));
     Advance();
-    std::string propertyType;
+    const bool isProperty = node.name == "P";
+    // A property's second value, when quoted, is its type, which decides how
+    // its numbers are stored.
+    bool typed = false;
     bool afterComma = false;
     while (true) {
       SkipBlanks(afterComma);
@@ -196,20 +199,18 @@ class AsciiReader {
       afterComma = false;
       // Most records hold a few values, properties up to seven: room for them
       // at once saves regrowing the list value by value.
-      if (node.values.capacity() == 0) node.values.reserve(node.name == "P" ? 8 : 4);
+      if (node.values.capacity() == 0) node.values.reserve(isProperty ? 8 : 4);
       if (c == '"') {
         std::string_view s;
         if (!ReadString(s, error)) return false;
         if (!AddText(node, s, error)) return false;
-        if (node.name == "P" && node.values.size() == 2) {
-          propertyType.assign(node.values[1].AsText());
-        }
+        typed = typed || (isProperty && node.values.size() == 2);
       } else if (c == '*') {
         if (!ReadArray(node, error)) return false;
       } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         NumberToken n;
         if (!ReadNumber(n, error)) return false;
-        AddNumber(node, parentName, propertyType, n);
+        AddNumber(node, parentName, typed ? node.values[1].AsText() : std::string_view(), n);
       } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
         const std::size_t wordStart = pos_;
         while (!AtEnd() && IsNameChar(Peek())) Advance();
