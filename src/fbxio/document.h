@@ -132,8 +132,12 @@ class Value {
   double AsDouble() const;
   // String and raw bytes; anything else reads as "".
   std::string_view AsText() const;
-  // Moves the text out (the value is left holding "").
-  std::string TakeText();
+  // Moves the text out (the value is left holding ""). Inline, as a load
+  // takes the four texts of every property.
+  std::string TakeText() {
+    if (auto* s = std::get_if<std::string>(&data_)) return std::move(*s);
+    return {};
+  }
 
   // Number of array elements (0 for scalars), without decoding.
   std::size_t ArraySize() const;
