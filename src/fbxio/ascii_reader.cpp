@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <limits>
 
@@ -69,9 +70,7 @@ struct NumberToken {
 class AsciiReader {
  public:
   AsciiReader(std::span<const std::uint8_t> bytes, const DocumentLimits& limits)
-      : text_(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        limits_(limits),
-        gathered_(static_cast<std::size_t>(std::max(limits.maxDepth, 0)) + 1) {}
+      : text_(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits_(limits) {}
 
   bool Read(Document& out, std::string& error) {
     out.format = DocumentFormat::Ascii;
@@ -143,7 +142,9 @@ class AsciiReader {
     if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
     // The records gather in the list of their depth, whose room is kept from
     // list to list, and move into one of their own size when complete.
-    std::vector<Node>& gathered = gathered_[static_cast<std::size_t>(depth)];
+    const auto level = static_cast<std::size_t>(depth);
+    if (gathered_.size() <= level) gathered_.resize(level + 1);
+    std::vector<Node>& gathered = gathered_[level];
     gathered.clear();
     const auto complete = [&] {
       nodes.reserve(gathered.size());
@@ -466,8 +467,10 @@ class AsciiReader {
   std::uint32_t version_ = 0;
   std::size_t pos_ = 0;
   std::string unescaped_;
-  std::vector<std::string_view> tokens_;     // of the array being read
-  std::vector<std::vector<Node>> gathered_;  // records read so far, by depth
+  std::vector<std::string_view> tokens_;  // of the array being read
+  // Records read so far, by depth. A deque, as the lists of the levels
+  // above stay in use while a deeper one is added.
+  std::deque<std::vector<Node>> gathered_;
 };
 
 }  // namespace
