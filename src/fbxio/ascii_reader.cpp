@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <deque>
 #include <iterator>
 #include <limits>
 
@@ -142,11 +141,13 @@ class AsciiReader {
     if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
     // The records gather in the list of their depth, whose room is kept from
     // list to list, and move into one of their own size when complete.
+    // Deeper lists may grow gathered_, which moves the lists but not their
+    // records: the list of this depth is looked up each time.
     const auto level = static_cast<std::size_t>(depth);
     if (gathered_.size() <= level) gathered_.resize(level + 1);
-    std::vector<Node>& gathered = gathered_[level];
-    gathered.clear();
+    gathered_[level].clear();
     const auto complete = [&] {
+      std::vector<Node>& gathered = gathered_[level];
       nodes.reserve(gathered.size());
       std::move(gathered.begin(), gathered.end(), std::back_inserter(nodes));
       gathered.clear();
@@ -163,7 +164,7 @@ class AsciiReader {
         Advance();
         return complete();
       }
-      Node& node = gathered.emplace_back();
+      Node& node = gathered_[level].emplace_back();
       if (!ReadRecord(node, parentName, depth, error)) return false;
       // The header's version overrides the first line's, for what follows it.
       if (depth == 1 && parentName == "FBXHeaderExtension" && node.name == "FBXVersion") {
@@ -467,10 +468,8 @@ class AsciiReader {
   std::uint32_t version_ = 0;
   std::size_t pos_ = 0;
   std::string unescaped_;
-  std::vector<std::string_view> tokens_;  // of the array being read
-  // Records read so far, by depth. A deque, as the lists of the levels
-  // above stay in use while a deeper one is added.
-  std::deque<std::vector<Node>> gathered_;
+  std::vector<std::string_view> tokens_;     // of the array being read
+  std::vector<std::vector<Node>> gathered_;  // records read so far, by depth
 };
 
 }  // namespace
