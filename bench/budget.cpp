@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <vector>
 
 #include "motiondata/records.h"
@@ -32,6 +34,20 @@ Frame* CopyFrames(const Frame* source, int count) {
   return copy;
 }
 
+struct RunFolder {
+  std::filesystem::path path;
+  RunFolder() {
+    std::random_device random;
+    path = std::filesystem::temp_directory_path() /
+           ("kinosdk_bench_" + std::to_string(random()) + std::to_string(random()));
+    std::filesystem::create_directories(path);
+  }
+  ~RunFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 double MeasureOneCopy(const MotionData& md) {
   std::vector<double> seconds;
   for (int run = 0; run < 7; ++run) {
@@ -49,6 +65,11 @@ double MeasureOneCopy(const MotionData& md) {
 }
 
 }  // namespace
+
+std::string OutputPath(const std::string& name) {
+  static const RunFolder folder;
+  return (folder.path / name).string();
+}
 
 const MotionData& BenchmarkTake() {
   static const Take take;

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 
 #include "kinovar/kinovar.h"
 #include "motiondata/records.h"
@@ -15,6 +16,11 @@ const MotionData& BenchmarkTake();
 // Seconds to allocate and copy the frames of the benchmark take, measured
 // once in this run: the unit of every budget.
 double OneCopySeconds();
+
+// Where a benchmark writes the file `name`: a folder of this run's own in the
+// temporary folder, removed when the run ends, so that runs side by side do
+// not write over each other's files.
+std::string OutputPath(const std::string& name);
 
 // Reports a benchmark's time per iteration as a ratio to one copy ("copies").
 void ReportCopies(benchmark::State& state, double secondsPerIteration);

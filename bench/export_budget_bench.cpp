@@ -29,10 +29,6 @@ MotionData FirstFrames() {
   return md;
 }
 
-std::string OutputPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / name).string();
-}
-
 double Seconds(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

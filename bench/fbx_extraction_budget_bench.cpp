@@ -56,8 +56,7 @@ void FbxExtractionBudget(benchmark::State& state) {
     return;
   }
   const MotionData take = ShareOfTake(state);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kinosdk_extraction.fbx").string();
+  const std::string path = OutputPath("kinosdk_extraction.fbx");
   if (KeyOntoModel(take, model, path).whole < 0.0) {
     state.SkipWithError("the keyed humanoid could not be written");
     return;

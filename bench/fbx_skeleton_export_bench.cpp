@@ -34,8 +34,7 @@ double ExportSeconds(std::span<const MotionData> persons, const std::string& out
 void SkeletonExportBudget(benchmark::State& state) {
   MotionData take = BenchmarkTake();  // the frame arrays stay the benchmark's
   take.frameCount = static_cast<int>(static_cast<long>(take.frameCount) * state.range(0) / 100);
-  const std::string out =
-      (std::filesystem::temp_directory_path() / "kinosdk_skeleton.fbx").string();
+  const std::string out = OutputPath("kinosdk_skeleton.fbx");
   SkeletonFbxExportState exportState;
   double seconds = 0.0;
   for (auto _ : state) {
@@ -63,8 +62,7 @@ void SkeletonExportPersons(benchmark::State& state) {
   MotionData person = BenchmarkTake();  // the frame arrays stay the benchmark's
   person.frameCount = kShortPersonFrames;
   const std::vector<MotionData> persons(static_cast<std::size_t>(state.range(0)), person);
-  const std::string out =
-      (std::filesystem::temp_directory_path() / "kinosdk_skeleton_persons.fbx").string();
+  const std::string out = OutputPath("kinosdk_skeleton_persons.fbx");
   SkeletonFbxExportState exportState;
   double seconds = 0.0;
   for (auto _ : state) {

@@ -20,7 +20,7 @@ void ModelExportBudget(benchmark::State& state) {
     return;
   }
   const MotionData take = ShareOfTake(state);
-  const std::string out = (std::filesystem::temp_directory_path() / "kinosdk_model.fbx").string();
+  const std::string out = OutputPath("kinosdk_model.fbx");
   double seconds = 0.0, keying = 0.0;
   for (auto _ : state) {
     const ModelExportSeconds s = KeyOntoModel(take, model, out);

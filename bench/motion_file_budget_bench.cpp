@@ -1,7 +1,6 @@
 // Budgets of the motion-data files and the take operations, in copies of the
 // benchmark take.
 
-#include <filesystem>
 #include <string>
 
 #include "budget.h"
@@ -14,10 +13,6 @@
 
 namespace KSVodoRoviv::bench {
 namespace {
-
-std::string OutputPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / name).string();
-}
 
 // TimeOnTakeCopies with a library state of the benchmark's own, handed to
 // both steps.

@@ -13,9 +13,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 # Programs of the build run under Wine in a prefix of the build tree, made on
 # first use, whatever prefix the caller's environment names. The Wine server
 # keeps its files in a folder of the build tree too, rather than in the
-# caller's temporary folder; Wine's own diagnostics stay off.
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix
-  TMPDIR=${CMAKE_BINARY_DIR}/wine-server WINEDEBUG=-all wine)
+# caller's temporary folder.
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${CMAKE_BINARY_DIR})
 if(NOT CMAKE_IN_TRY_COMPILE)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/wine-server)
 endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "fbxio/scene_templates.h"
@@ -59,6 +60,15 @@ const Object* Scene::Find(ObjectId id) const {
 ObjectId Scene::NewId() {
   while (byId_.count(nextId_) != 0 || nextId_ == kRootNodeId) ++nextId_;
   return nextId_++;
+}
+
+ObjectId Scene::UnusedId(ObjectId room) const {
+  ObjectId maxId = 0;
+  for (const auto& object : objects_) maxId = std::max(maxId, object->id);
+  if (maxId <= std::numeric_limits<ObjectId>::max() - room) return maxId + 1;
+  ObjectId id = kFirstNewId;
+  while (byId_.count(id) != 0 || id == kRootNodeId) ++id;
+  return id;
 }
 
 Object& Scene::Create(std::string_view element, std::string_view classTag,

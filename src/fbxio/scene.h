@@ -185,6 +185,9 @@ class Scene {
   explicit Scene(FromFile);
   const PropertyList* DefaultTemplateFor(const Object& object) const;
   ObjectId NewId();
+  // An id that no object has: the one above the largest when at least `room`
+  // ids are left above that, else the first free one from kFirstNewId on.
+  ObjectId UnusedId(ObjectId room) const;
 
   ConnectionIndex::Range ByChild(ObjectId id) const { return index_.ByChild(connections_, id); }
   ConnectionIndex::Range ByParent(ObjectId id) const { return index_.ByParent(connections_, id); }

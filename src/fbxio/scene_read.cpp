@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -181,15 +180,12 @@ struct Scene::FileReader {
     scene.index_.Invalidate();
   }
 
-  // New objects take ids above the file's. A file whose ids reach the top
-  // of the range leaves no room there: new ids then start low, and NewId
+  // New objects take ids above the file's. A file whose ids come near the
+  // top of the range leaves no room there: new ids then start low, and NewId
   // passes over those that the file uses.
   static ObjectId FirstNewId(const Scene& scene) {
     constexpr ObjectId kRoomAbove = ObjectId{1} << 32;
-    ObjectId maxId = 0;
-    for (const auto& object : scene.objects_) maxId = std::max(maxId, object->id);
-    if (maxId > std::numeric_limits<ObjectId>::max() - kRoomAbove) return kFirstNewId;
-    return std::max<ObjectId>(maxId + 1, kFirstNewId);
+    return std::max(scene.UnusedId(kRoomAbove), kFirstNewId);
   }
 };
 

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -159,15 +158,7 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
 
     // A new document record takes an id above every object's; when those
     // reach the top of the range, the first one that no object uses.
-    ObjectId maxId = 0;
-    for (const auto& object : objects_) maxId = std::max(maxId, object->id);
-    ObjectId documentId = kFirstNewId;
-    if (maxId < std::numeric_limits<ObjectId>::max()) {
-      documentId = maxId + 1;
-    } else {
-      while (byId_.count(documentId) != 0) ++documentId;
-    }
-    Node docs = documents != nullptr ? *documents : NewDocuments(documentId, sceneName);
+    Node docs = documents != nullptr ? *documents : NewDocuments(UnusedId(1), sceneName);
     SetActiveStack(docs, currentStackName);
     out.nodes.push_back(std::move(docs));
     out.nodes.push_back(references != nullptr ? *references : Node{"References", {}, {}});

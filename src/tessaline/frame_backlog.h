@@ -37,6 +37,8 @@ class FrameBacklog {
   // Copies frame n when it is still held; false when it is not fed yet or
   // is older than the kFrames newest.
   bool Copy(uint64_t n, BroadcastFrame& out);
+  // The slot that frame n is held in.
+  static constexpr uint64_t SlotIndex(uint64_t n) { return (n - 1) % kSlots; }
 
  private:
   struct Slot {
@@ -45,7 +47,7 @@ class FrameBacklog {
     BroadcastFrame frame;
   };
 
-  Slot& SlotOf(uint64_t n) { return slots_[(n - 1) % kSlots]; }
+  Slot& SlotOf(uint64_t n) { return slots_[SlotIndex(n)]; }
 
   std::array<Slot, kSlots> slots_;
   std::atomic<uint64_t> count_{0};

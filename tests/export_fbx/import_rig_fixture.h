@@ -6,6 +6,7 @@
 
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
+#include "fbxio/node_named.h"
 #include "fbxio/scene.h"
 #include "fbxio/scene_nodes.h"
 #include "fbxio/scene_settings.h"
@@ -122,12 +123,6 @@ inline void KeyChannel(fbx::Scene& scene, fbx::Object& layer, fbx::Object& node,
   }
 }
 
-// The first node of that name, or null.
-inline fbx::Object* NodeNamed(const fbx::Scene& scene, std::string_view name) {
-  for (const auto& o : scene.objects()) {
-    if (o->element == "Model" && o->name == name) return o.get();
-  }
-  return nullptr;
-}
+using fbx::testing::NodeNamed;
 
 }  // namespace KSVodoRoviv::testing

@@ -9,6 +9,7 @@
 #include "fbxio/anim_curve.h"
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
+#include "fbxio/node_named.h"
 #include "fbxio/samples.h"
 #include "fbxio/scene.h"
 #include "fbxio/scene_nodes.h"
@@ -383,10 +384,7 @@ TEST(FbxCurve, ExtrapolationSurvivesSavingInEitherForm) {
     Scene loaded;
     ASSERT_TRUE(Scene::Load(path, loaded, error)) << error;
     std::filesystem::remove(path);
-    const Object* a = nullptr;
-    for (const auto& o : loaded.objects()) {
-      if (o->element == "Model" && o->name == "A") a = o.get();
-    }
+    const Object* a = testing::NodeNamed(loaded, "A");
     ASSERT_NE(a, nullptr);
     const Object* curve =
         FindCurve(loaded, *a, "Lcl Translation", "X", *Layers(loaded, *Stacks(loaded).front())[0]);
@@ -466,10 +464,7 @@ TEST(FbxCurve, CurvesMatchTheValuesTheirToolsSampled) {
     const std::vector<ToolValue> rows = ReadToolCsv(table);
     ASSERT_FALSE(rows.empty());
     for (const ToolValue& row : rows) {
-      const Object* node = nullptr;
-      for (const auto& o : scene.objects()) {
-        if (o->element == "Model" && o->name == row.node) node = o.get();
-      }
+      const Object* node = testing::NodeNamed(scene, row.node);
       ASSERT_NE(node, nullptr) << row.node;
       const Object* curve = FindCurve(scene, *node, row.property, row.channel, *layers.front());
       ASSERT_NE(curve, nullptr) << row.property << " " << row.channel;

@@ -9,6 +9,7 @@
 
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
+#include "fbxio/node_named.h"
 #include "fbxio/samples.h"
 #include "fbxio/scene.h"
 #include "fbxio/scene_nodes.h"
@@ -16,6 +17,8 @@
 
 namespace KSVodoRoviv::fbx {
 namespace {
+
+using testing::NodeNamed;
 
 struct WorldRow {
   std::string node;
@@ -60,13 +63,6 @@ void LoadSample(const std::string& path, Sample& out) {
 }
 
 constexpr double kTimeRounding = 0.00005;  // seconds
-
-const Object* NodeNamed(const Scene& scene, const std::string& name) {
-  for (const auto& o : scene.objects()) {
-    if (o->element == "Model" && o->name == name) return o.get();
-  }
-  return nullptr;
-}
 
 // Every node's world matrix at the listed times of the first stack matches
 // what an independent reader computed, to the printed precision.

@@ -12,6 +12,7 @@
 #include "fbxio/animation.h"
 #include "fbxio/document_io.h"
 #include "fbxio/fbx_time.h"
+#include "fbxio/node_named.h"
 #include "fbxio/samples.h"
 #include "fbxio/scene_merge.h"
 #include "fbxio/scene_nodes.h"
@@ -24,16 +25,10 @@ namespace {
 
 using testing::kFrames;
 using testing::kRate;
+using testing::NodeNamed;
 using testing::SkeletonScene;
 
 Vec3 ToVec3Helper(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
-
-const Object* NodeNamed(const Scene& scene, std::string_view name) {
-  for (const auto& o : scene.objects()) {
-    if (o->element == "Model" && o->name == name) return o.get();
-  }
-  return nullptr;
-}
 
 void ExpectNear(const Vec3& a, const Vec3& b, double tolerance) {
   EXPECT_NEAR(a.x, b.x, tolerance);

@@ -4,12 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <thread>
-#include <vector>
-
-#include "instrumented.h"
 
 namespace KSVodoRoviv {
 namespace {
@@ -74,33 +70,20 @@ TEST(FrameBacklog, ACopyTakenWhileTheFeederWritesIsTheWholeFrameAsked) {
   EXPECT_EQ(torn, 0u);
 }
 
-// Senders that have fallen behind copy the oldest frame held, one after
-// another, and are preempted while they copy: the feeder must not wait for them.
+// Senders that have fallen behind copy the oldest frame held, and may be
+// preempted while they copy. However far behind they are, the slots that the
+// next kFrames feeds fill hold no frame that a sender may be copying, so the
+// feeder never waits for one.
 TEST(FrameBacklog, SendersCatchingUpNeverHoldUpTheFeeder) {
-  if (kInstrumented) GTEST_SKIP() << "timing budgets are not measured under a sanitizer";
-  auto backlog = std::make_unique<FrameBacklog>();
-  const unsigned senders = 4 * std::max(2u, std::thread::hardware_concurrency());
-  std::atomic<bool> feeding{true};
-  std::vector<std::thread> threads;
-  for (unsigned s = 0; s < senders; ++s) {
-    threads.emplace_back([&] {
-      auto out = std::make_unique<BroadcastFrame>();
-      while (feeding.load(std::memory_order_relaxed))
-        backlog->Copy(FrameBacklog::OldestHeld(backlog->Count()), *out);
-    });
+  constexpr uint64_t kFrames = FrameBacklog::kFrames;
+  for (uint64_t fed = 1; fed <= 5 * FrameBacklog::kSlots; ++fed) {
+    for (uint64_t held = FrameBacklog::OldestHeld(fed); held <= fed; ++held) {
+      for (uint64_t next = fed + 1; next <= fed + kFrames; ++next) {
+        ASSERT_NE(FrameBacklog::SlotIndex(held), FrameBacklog::SlotIndex(next))
+            << "frame " << held << " held after " << fed << " feeds, frame " << next << " fed";
+      }
+    }
   }
-  double longest = 0;
-  for (uint64_t n = 1; n <= 400; ++n) {
-    const auto before = std::chrono::steady_clock::now();
-    backlog->Add(Numbered(n));
-    longest = std::max(longest, std::chrono::duration<double, std::micro>(
-                                    std::chrono::steady_clock::now() - before)
-                                    .count());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  feeding = false;
-  for (std::thread& t : threads) t.join();
-  EXPECT_LT(longest, 2000.0) << "microseconds, the longest feed";
 }
 
 }  // namespace

@@ -46,7 +46,13 @@ TEST_F(UdpServerTest, OneSenderPerClientEvenAcrossAQuickReconnect) {
     ASSERT_TRUE(client.SendTo(port, doc_client::MakeDisconnect(false)));
     ASSERT_TRUE(client.SendTo(port, doc_client::MakeConnect(3)));
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The server handles datagrams in the order they come: once it answers a
+  // request sent after the burst, it has handled the whole burst.
+  ASSERT_TRUE(client.SendTo(port, doc_client::MakeSkeletonRequest(1)));
+  ASSERT_TRUE(WaitUntil([&] {
+    const auto reply = doc_client::ParsePacket(client.Receive(100), false);
+    return reply && reply->command == packet::kSkeleton;
+  }));
   EXPECT_TRUE(WaitUntil([&] { return server.SenderCount() == 1; }));
 
   // Frames reach the client once each.

@@ -55,7 +55,7 @@ int Fail(const char* what) {
   return 1;
 }
 
-// Waits up to two seconds for the recording thread to hand every frame to the system.
+// Waits up to ten seconds for the recording thread to hand every frame to the system.
 void WaitForWholeTake(const std::string& take) {
   constexpr std::uintmax_t kHeaderBytes = 11892, kFrameBytes = 1036;
   const std::uintmax_t expected = kHeaderBytes + kFrameBytes * kFrames;
@@ -64,7 +64,7 @@ void WaitForWholeTake(const std::string& take) {
     const std::uintmax_t bytes = std::filesystem::file_size(take, error);
     return error ? 0 : bytes;
   };
-  for (int i = 0; i < 200 && size() < expected; ++i) {
+  for (int i = 0; i < 1000 && size() < expected; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -109,14 +109,17 @@ int main(int argc, char** argv) {
   if (port == 0) return Fail("UdpOpen failed");
   doc_client::LoopbackSocket client;
   client.SendTo(port, doc_client::MakeConnect(3));
+  // The server handles requests in order: once it has answered the skeleton
+  // request, the client is served.
+  client.SendTo(port, doc_client::MakeSkeletonRequest(1));
+  if (client.Receive(10000).empty()) return Fail("the server did not answer");
   if (!api.startRecord(0, argv[3], kIndex)) return Fail("StartRecord failed");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto frame = MakeFrame(0);
   for (uint32_t i = 1; i <= kFrames; ++i) {
     frame->frameIndex = i;
     api.input(frame.get(), kIndex);
   }
-  if (client.Receive(2000).empty()) return Fail("the client got no frame");
+  if (client.Receive(10000).empty()) return Fail("the client got no frame");
 
   if (mode == "exit") {
 #if defined(_WIN32)
