@@ -141,6 +141,8 @@ struct Scene::FileReader {
     object->element = std::move(record.name);
     SplitName(record.values[1].AsText(), object->name, object->classTag);
     if (record.values.size() > 2) object->subclass = record.values[2].TakeText();
+    // Claimed before the object is complete: a failure below fails the whole
+    // load, and the scene with its table is dropped.
     if (object->id == kRootNodeId || !scene.byId_.try_emplace(object->id, object.get()).second) {
       error = "two objects share the id " + std::to_string(object->id);
       return false;
