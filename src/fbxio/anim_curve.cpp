@@ -238,6 +238,7 @@ void ClearKeys(CurveData& curve) {
 }
 
 void ScaleCurve(CurveData& curve, double factor) {
+  if (factor != 1.0) StoreStronglyBiasedSlopes(curve.keys);
   curve.defaultValue *= factor;
   const auto scaled = [factor](float v) { return static_cast<float>(v * factor); };
   // Only slopes scale with the values; biases, tension, continuity and

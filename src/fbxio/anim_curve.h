@@ -144,7 +144,10 @@ class CurveCursor {
 std::size_t AddKey(CurveData& curve, std::int64_t ticks);
 void SetKey(CurveData& curve, std::size_t index, float value, KeyInterpolation interpolation);
 void ClearKeys(CurveData& curve);
-// Multiplies the values and stored slopes by a factor (a change of units).
+// Multiplies the values and stored slopes by a factor (a change of units or
+// a reversed axis), so that the curve scales as a whole: auto keys whose
+// strong bias pushes their slopes on by a fixed amount store their slopes
+// first.
 void ScaleCurve(CurveData& curve, double factor);
 
 // Flag bits of an interpolation, as tools write new keys.

@@ -20,6 +20,20 @@ enum class LayerBlendMode { Additive = 0, Override = 1, OverridePassthrough = 2 
 enum class RotationAccumulation { ByLayer = 0, ByChannel = 1 };
 enum class ScaleAccumulation { Multiply = 0, Additive = 1 };
 
+// A layer's blend mode and scale accumulation; unknown codes take the
+// default of the layer template.
+LayerBlendMode BlendModeOf(const Object& layer) {
+  const auto mode = static_cast<LayerBlendMode>(IntegerProperty(layer, "BlendMode"));
+  return mode == LayerBlendMode::Override || mode == LayerBlendMode::OverridePassthrough
+             ? mode
+             : LayerBlendMode::Additive;
+}
+
+ScaleAccumulation ScaleAccumulationOf(const Object& layer) {
+  const auto mode = static_cast<ScaleAccumulation>(IntegerProperty(layer, "ScaleAccumulationMode"));
+  return mode == ScaleAccumulation::Additive ? mode : ScaleAccumulation::Multiply;
+}
+
 // A layer's weight as a fraction in [0, 1] of its weight in percent.
 double LayerWeight(double percent) {
   const double w = percent / kFullWeight;
@@ -161,6 +175,18 @@ std::optional<std::pair<std::int64_t, std::int64_t>> KeySpan(const Object& curve
   return std::make_pair(keys.keys.front().time, keys.keys.back().time);
 }
 
+bool MultipliesScaleBelow(const Scene& scene, const Object& curveNode) {
+  for (const Object* layer : scene.Destinations(curveNode.id, "AnimationLayer")) {
+    for (const Object* stack : scene.Destinations(layer->id, "AnimationStack")) {
+      const std::vector<Object*> layers = Layers(scene, *stack);
+      if (!layers.empty() && layers.front() == layer) return false;  // the base layer
+    }
+    return BlendModeOf(*layer) == LayerBlendMode::Additive &&
+           ScaleAccumulationOf(*layer) == ScaleAccumulation::Multiply;
+  }
+  return false;
+}
+
 std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
                                        std::string_view property, const AnimTime& time,
                                        const std::array<double, 3>& fallback, BlendKind kind) {
@@ -209,9 +235,8 @@ PropertySampler::PropertySampler(const Scene& scene, const Object& object,
     }
     return weight;
   };
-  // Unknown codes take the default of the layer template.
   const auto blendOf = [](const Object& layer) {
-    switch (static_cast<LayerBlendMode>(IntegerProperty(layer, "BlendMode"))) {
+    switch (BlendModeOf(layer)) {
       case LayerBlendMode::Override:
         return Blend::Override;
       case LayerBlendMode::OverridePassthrough:
@@ -227,9 +252,8 @@ PropertySampler::PropertySampler(const Scene& scene, const Object& object,
       return mode == RotationAccumulation::ByChannel ? Accumulation::Sum : Accumulation::Turn;
     }
     if (kind == BlendKind::Scaling) {
-      const auto mode =
-          static_cast<ScaleAccumulation>(IntegerProperty(layer, "ScaleAccumulationMode"));
-      return mode == ScaleAccumulation::Additive ? Accumulation::Sum : Accumulation::Product;
+      return ScaleAccumulationOf(layer) == ScaleAccumulation::Additive ? Accumulation::Sum
+                                                                       : Accumulation::Product;
     }
     return Accumulation::Sum;
   };

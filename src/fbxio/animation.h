@@ -61,6 +61,12 @@ std::array<double, 3> EvaluateProperty(const Scene& scene, const Object& object,
                                        const std::array<double, 3>& fallback,
                                        BlendKind kind = BlendKind::Plain);
 
+// Whether the values of a node's "Lcl Scaling" curve node multiply the scale
+// that the layers below give (a layer that adds on by multiplying scales,
+// other than its stack's first), so that scaling the node's scale by a
+// factor leaves them as they are.
+bool MultipliesScaleBelow(const Scene& scene, const Object& curveNode);
+
 // One property of one object, read at many times of a stack (a null stack:
 // unanimated). The layers, curve nodes and curves are found once, when it is
 // made, and each curve is then read with a cursor; the values are

@@ -156,33 +156,52 @@ bool HasNextLeftWord(const CurveKey& k) {
          !IsCubicWith(k, TangentKind::Tcb);
 }
 
+// The second word of the key before key k, where it speaks of key k's left side.
+double StoredLeft(const std::vector<CurveKey>& keys, std::size_t k) {
+  return k > 0 && HasNextLeftWord(keys[k - 1]) ? Word(keys[k - 1], kWordNextLeft) : 0.0;
+}
+
+// The biases of an auto key's two sides in percent. The previous key stores
+// the left one with the opposite sign.
+Sides AutoBiases(const std::vector<CurveKey>& keys, std::size_t k) {
+  const double right = Word(keys[k], kWordRight);
+  const double left = -StoredLeft(keys, k);
+  return {std::fabs(right - left) <= kSameBiasPercent ? right : left, right};
+}
+
 // Both slopes of key k, for the segments on either side of it.
 Sides SlopesOf(const std::vector<CurveKey>& keys, std::size_t k) {
   const CurveKey& key = keys[k];
-  const CurveKey* before = k > 0 ? &keys[k - 1] : nullptr;
-  const double storedLeft =
-      before != nullptr && HasNextLeftWord(*before) ? Word(*before, kWordNextLeft) : 0.0;
+  const double storedLeft = StoredLeft(keys, k);
   if (!IsCubic(key)) return {storedLeft, 0.0};
   const Neighbourhood n = Around(keys, k);
   switch (TangentOf(key.flags)) {
     case TangentKind::Tcb:
       return TcbSlopes(n);
     case TangentKind::Auto: {
-      // The previous key stores the left bias with the opposite sign.
-      const double right = Word(key, kWordRight);
-      double left = -storedLeft;
-      if (std::fabs(right - left) <= kSameBiasPercent) left = right;
+      const Sides bias = AutoBiases(keys, k);
       const double leftWeight =
-          before != nullptr ? Weight(*before, key_flags::kWeightedNextLeft, kNextLeftWeightShift)
-                            : kDefaultTangentWeight;
+          k > 0 ? Weight(keys[k - 1], key_flags::kWeightedNextLeft, kNextLeftWeightShift)
+                : kDefaultTangentWeight;
       const double rightWeight = Weight(key, key_flags::kWeightedRight, 0);
-      return {AutoSlope(n, left, leftWeight, rightWeight),
-              AutoSlope(n, right, leftWeight, rightWeight)};
+      return {AutoSlope(n, bias.left, leftWeight, rightWeight),
+              AutoSlope(n, bias.right, leftWeight, rightWeight)};
     }
     case TangentKind::Stored:
       break;
   }
   return {storedLeft, Word(key, kWordRight)};
+}
+
+// Whether a bias beyond kStrongBias pushes a slope of the key on: by an
+// amount in value units that is no share of the values.
+bool PushedByStrongBias(const std::vector<CurveKey>& keys, std::size_t k) {
+  if (!IsCubicWith(keys[k], TangentKind::Auto) ||
+      (keys[k].flags & key_flags::kTimeIndependent) != 0) {
+    return false;
+  }
+  const Sides bias = AutoBiases(keys, k);
+  return std::max(std::fabs(bias.left), std::fabs(bias.right)) / kBiasPercent > kStrongBias;
 }
 
 // A slope in single precision; one too steep for it is none.
@@ -236,6 +255,29 @@ bool DerivesSlopes(const CurveKey& key) {
 
 bool StoresNextLeftSlope(const std::vector<CurveKey>& keys, std::size_t k) {
   return HasNextLeftWord(keys[k]) && (k + 1 == keys.size() || !DerivesSlopes(keys[k + 1]));
+}
+
+void StoreStronglyBiasedSlopes(std::vector<CurveKey>& keys) {
+  // Every slope is found before a word changes: a key's second word may be
+  // the bias of the key after it.
+  std::vector<std::pair<std::size_t, Sides>> pushed;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (!PushedByStrongBias(keys, k)) continue;
+    // A TCB key's second word is its continuity, no room for a slope.
+    if (k > 0 && IsCubicWith(keys[k - 1], TangentKind::Tcb)) continue;
+    pushed.emplace_back(k, SlopesOf(keys, k));
+  }
+  constexpr std::uint32_t kAutoBits = key_flags::kTangentAuto | key_flags::kClamp |
+                                      key_flags::kTimeIndependent | key_flags::kClampProgressive;
+  for (const auto& [k, slopes] : pushed) {
+    CurveKey& key = keys[k];
+    key.flags = (key.flags & ~kAutoBits) | key_flags::kTangentUser;
+    if (Narrowed(slopes.left) != Narrowed(slopes.right)) key.flags |= key_flags::kTangentBreak;
+    key.words[kWordRight] = Narrowed(slopes.right);
+    if (k > 0 && HasNextLeftWord(keys[k - 1])) {
+      keys[k - 1].words[kWordNextLeft] = Narrowed(slopes.left);
+    }
+  }
 }
 
 void DeriveTangentsAround(std::vector<CurveKey>& keys, std::size_t index) {

@@ -42,6 +42,13 @@ bool DerivesSlopes(const CurveKey& key);
 // rather than that key's bias, a TCB key's continuity or unused.
 bool StoresNextLeftSlope(const std::vector<CurveKey>& keys, std::size_t k);
 
+// Turns the auto keys whose slopes a bias beyond 500 percent pushes on into
+// keys that store the slopes they have: the push is an amount in value units,
+// so scaling the values alone would not scale such a key's slopes. A key
+// after a TCB key stays as it is, as that key has no word for its left slope.
+// The shapes are derived again by the caller.
+void StoreStronglyBiasedSlopes(std::vector<CurveKey>& keys);
+
 // Derives the shapes of the keys whose segments a change of key `index`
 // reaches: its own, the one after it and the two before.
 void DeriveTangentsAround(std::vector<CurveKey>& keys, std::size_t index);

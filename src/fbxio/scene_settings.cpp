@@ -80,6 +80,8 @@ void TransformVectorAnimation(Scene& scene, Object& node, std::string_view prope
                               double factor) {
   static constexpr std::string_view kChannels[] = {"d|X", "d|Y", "d|Z"};
   for (Object* curveNode : scene.Sources(node.id, "AnimationCurveNode", property)) {
+    // A layer that multiplies the scale below it takes the factor from there.
+    if (property == "Lcl Scaling" && MultipliesScaleBelow(scene, *curveNode)) continue;
     double defaults[3] = {0.0, 0.0, 0.0};
     for (int j = 0; j < 3; ++j) {
       if (const Property* d = curveNode->properties.Find(kChannels[j])) defaults[j] = d->Number();

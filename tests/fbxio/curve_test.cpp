@@ -131,6 +131,39 @@ TEST(FbxCurve, DerivedSlopesFollowTheNeighbouringKeys) {
       {"a linear key arrives with the slope the key before stores",
        CurveFrom({{0, 0, kUser, KeyWords{1, 7, kDefaultKeyWords[2], 0}}, {1, 10, kLinear}}), 1, 7.0,
        kNone},
+      {"a broken stored key keeps both stored sides",
+       CurveFrom({{0, 0, kUser | kTangentBreak, KeyWords{1, 7, kDefaultKeyWords[2], 0}},
+                  {1, 10, kUser | kTangentBreak, KeyWords{-2, 0, kDefaultKeyWords[2], 0}},
+                  {2, 4, kUser}}),
+       1, 7.0, -2.0},
+      // The key before stores the last key's left bias with the opposite sign.
+      {"a last key's strong left bias pushes its chord",
+       CurveFrom({{0, 0, kAuto, Biases(0, 600)}, {1, 10, kAuto}}), 1, 50.0, kNone},
+      {"a first key's side without bias is its chord",
+       CurveFrom({{0, 0, kAuto, Biases(0, 600)}, {1, 10, kAuto}}), 0, kNone, 10.0},
+      // Along a straight line the bias has nothing to pull towards; a strong
+      // one still pushes, by its own sign.
+      {"a strong bias along a line pushes up",
+       CurveFrom({{0, 0, kAuto, Biases(0, 600)}, {1, 10, kAuto, Biases(600)}, {2, 20, kAuto}}), 1,
+       50.0, 50.0},
+      {"a strong negative bias along a line pushes down",
+       CurveFrom({{0, 0, kAuto, Biases(0, -600)}, {1, 10, kAuto, Biases(-600)}, {2, 20, kAuto}}), 1,
+       -30.0, -30.0},
+      {"a clamped first key beside an equal neighbour is flat",
+       CurveFrom({{0, 6, kClamped}, {1, 6, kClamped}, {2, 8, kClamped}}), 0, kNone, 0.0},
+      {"a clamped last key beside another value points at it",
+       CurveFrom({{0, 6, kClamped}, {1, 6, kClamped}, {2, 8, kClamped}}), 2, 2.0, kNone},
+      {"clamp-progressive measures the handle with the key's own right weight",
+       CurveFrom(
+           {{0, 0, kProgressive},
+            {1, 9, kProgressive | kWeightedRight, KeyWords{0, 0, PackedWeights(9000, 3333), 0}},
+            {2, 10, kProgressive}}),
+       1, 1.0 / 0.9, 1.0 / 0.9},
+      {"clamp-progressive limits a falling slope too",
+       CurveFrom({{0, 10, kProgressive}, {1, 9, kProgressive}, {2, 0, kProgressive}}), 1, -3.0,
+       -3.0},
+      {"a TCB end key at the last key takes its chord whole",
+       CurveFrom({{0, 0, kTcb, Tcb(0, 0, 0)}, {1, 10, kTcb, Tcb(0.5, 0.5, 0.5)}}), 1, 3.75, kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,6 +248,90 @@ TEST(FbxCurve, ExtrapolationRepeatsMirrorsAndKeepsSlope) {
   }
 }
 
+// A curve whose cycles tell their direction and parity apart: 0 at 0 s, 10 at
+// 1 s, 4 at 2 s, linear, so a cycle is 2 s long and ends 4 higher than it
+// starts. Past either end it cycles from the nearer end (a cycle boundary
+// starts a new cycle), counts its cycles in both directions, and holds where
+// the last counted cycle ends.
+TEST(FbxCurve, ExtrapolationCountsCyclesInBothDirections) {
+  using E = Extrapolation;
+  struct Case {
+    const char* what;
+    CurveEnd end;
+    double seconds;
+    double value;
+  };
+  const Case cases[] = {
+      {"repetition, inside the first cycle after", {E::Repetition, -1}, 2.5, 5.0},
+      {"repetition, on a cycle boundary after", {E::Repetition, -1}, 4.0, 0.0},
+      {"repetition, far after", {E::Repetition, -1}, 2003.5, 7.0},
+      {"repetition, inside the first cycle before", {E::Repetition, -1}, -0.5, 7.0},
+      {"repetition, on a cycle boundary before", {E::Repetition, -1}, -2.0, 4.0},
+      {"repetition, far before", {E::Repetition, -1}, -2000.5, 7.0},
+      {"one repetition, inside it", {E::Repetition, 1}, 2.5, 5.0},
+      {"one repetition, where it ends", {E::Repetition, 1}, 4.0, 4.0},
+      {"one repetition, after it", {E::Repetition, 1}, 4.5, 4.0},
+      {"one repetition before, after it", {E::Repetition, 1}, -2.5, 0.0},
+      {"two repetitions, inside the second", {E::Repetition, 2}, 4.5, 5.0},
+      {"two repetitions, after them", {E::Repetition, 2}, 6.5, 4.0},
+      {"no repetition after", {E::Repetition, 0}, 2.5, 4.0},
+      {"no repetition before", {E::Repetition, 0}, -0.5, 0.0},
+      {"relative, inside the first cycle after", {E::RelativeRepetition, -1}, 2.5, 9.0},
+      {"relative, inside the second cycle after", {E::RelativeRepetition, -1}, 4.5, 13.0},
+      {"relative, on a cycle boundary after", {E::RelativeRepetition, -1}, 4.0, 8.0},
+      {"relative, far after", {E::RelativeRepetition, -1}, 2003.5, 4011.0},
+      {"relative, inside the first cycle before", {E::RelativeRepetition, -1}, -0.5, 3.0},
+      {"relative, inside the second cycle before", {E::RelativeRepetition, -1}, -2.5, -1.0},
+      {"relative, on a cycle boundary before", {E::RelativeRepetition, -1}, -2.0, -4.0},
+      {"one relative cycle, after it", {E::RelativeRepetition, 1}, 10.0, 8.0},
+      {"one relative cycle before, after it", {E::RelativeRepetition, 1}, -10.0, -4.0},
+      {"two relative cycles before, after them", {E::RelativeRepetition, 2}, -10.0, -8.0},
+      {"no relative cycle before", {E::RelativeRepetition, 0}, -10.0, 0.0},
+      {"mirror, the first cycle after runs back", {E::Mirror, -1}, 2.5, 7.0},
+      {"mirror, the second cycle after runs on", {E::Mirror, -1}, 4.5, 5.0},
+      {"mirror, on a cycle boundary after", {E::Mirror, -1}, 4.0, 0.0},
+      {"mirror, the third cycle after runs back", {E::Mirror, -1}, 6.5, 7.0},
+      {"mirror, the first cycle before runs back", {E::Mirror, -1}, -0.5, 5.0},
+      {"mirror, the second cycle before runs on", {E::Mirror, -1}, -2.5, 7.0},
+      {"mirror, on a cycle boundary before", {E::Mirror, -1}, -2.0, 4.0},
+      {"one mirrored cycle after ends on the first key", {E::Mirror, 1}, 10.0, 0.0},
+      {"two mirrored cycles after end on the last key", {E::Mirror, 2}, 10.0, 4.0},
+      {"three mirrored cycles after end on the first key", {E::Mirror, 3}, 10.0, 0.0},
+      {"one mirrored cycle before ends on the last key", {E::Mirror, 1}, -10.0, 4.0},
+      {"two mirrored cycles before end on the first key", {E::Mirror, 2}, -10.0, 0.0},
+      {"keep slope after ignores the count", {E::KeepSlope, 0}, 3.0, -2.0},
+      {"keep slope before ignores the count", {E::KeepSlope, 0}, -1.0, -10.0},
+      {"constant ignores the count", {E::Constant, 3}, 10.0, 4.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CurveData curve = CurveFrom({{0, 0, kLinear}, {1, 10, kLinear}, {2, 4, kLinear}});
+    (c.seconds < 0 ? curve.before : curve.after) = c.end;
+    EXPECT_NEAR(EvaluateCurve(curve, SecondsToTicks(c.seconds)), c.value, 1e-6);
+  }
+}
+
+// At its first and last key a curve has their values whatever it does past
+// them, and a lone key holds at every time, as no cycle has a length.
+TEST(FbxCurve, EndKeysAndLoneKeysHoldTheirValues) {
+  for (const Extrapolation mode :
+       {Extrapolation::Constant, Extrapolation::Repetition, Extrapolation::RelativeRepetition,
+        Extrapolation::Mirror, Extrapolation::KeepSlope}) {
+    for (const std::int32_t repetitions : {-1, 0, 1, 2}) {
+      SCOPED_TRACE(std::string(1, static_cast<char>(mode)) + " " + std::to_string(repetitions));
+      CurveData curve = CurveFrom({{0, 0, kLinear}, {1, 10, kLinear}, {2, 4, kLinear}});
+      curve.before = curve.after = {mode, repetitions};
+      EXPECT_EQ(EvaluateCurve(curve, 0), 0.0);
+      EXPECT_EQ(EvaluateCurve(curve, SecondsToTicks(2.0)), 4.0);
+      CurveData lone = CurveFrom({{1, 3, kAutoTimeIndependent}});
+      lone.before = lone.after = {mode, repetitions};
+      for (const double seconds : {-7.5, 0.0, 1.0, 2.0, 9.25}) {
+        EXPECT_EQ(EvaluateCurve(lone, SecondsToTicks(seconds)), 3.0) << seconds << " s";
+      }
+    }
+  }
+}
+
 // Keep slope goes on with the end key's own tangent: a derived one, a stored
 // one, none past a constant segment, and none for a lone key.
 TEST(FbxCurve, KeepSlopeUsesTheEndTangents) {
@@ -235,6 +352,31 @@ TEST(FbxCurve, KeepSlopeUsesTheEndTangents) {
        10.0},
       {"a lone key holds", CurveFrom({{0, 3, kUser, KeyWords{5, 5, kDefaultKeyWords[2], 0}}}), 10.0,
        3.0},
+      // A linear end segment goes on with its chord, not with the slopes the
+      // keys at its ends store or derive.
+      {"the chord of a linear first segment",
+       CurveFrom({{0, 0, kLinear, KeyWords{3, 5, kDefaultKeyWords[2], 0}},
+                  {1, 10, kUser, KeyWords{-1, 0, kDefaultKeyWords[2], 0}}}),
+       -1.0, -10.0},
+      {"the chord of a linear last segment",
+       CurveFrom({{0, 0, kAutoTimeIndependent},
+                  {1, 10, kLinear, KeyWords{3, 5, kDefaultKeyWords[2], 0}},
+                  {2, 4, kUser}}),
+       3.0, -2.0},
+      // Weights stretch the handles in time, not the slope they end on.
+      {"weighted first key",
+       CurveFrom({{0, 0, kUser | kWeightedRight | kWeightedNextLeft,
+                   KeyWords{2, -3, PackedWeights(5000, 2000), 0}},
+                  {1, 10, kUser}}),
+       -1.0, -2.0},
+      {"weighted last key",
+       CurveFrom({{0, 0, kUser | kWeightedRight | kWeightedNextLeft,
+                   KeyWords{2, -3, PackedWeights(5000, 2000), 0}},
+                  {1, 10, kUser}}),
+       2.0, 7.0},
+      // A strong bias on an auto end key pushes its chord on.
+      {"biased auto first key",
+       CurveFrom({{0, 0, kAuto, Biases(600)}, {1, 10, kAuto}, {3, 4, kAuto}}), -1.0, -50.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -360,6 +502,31 @@ TEST(FbxCurve, ScalingLeavesBiasesAndTcbWordsAlone) {
   for (const double seconds : {0.25, 0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5}) {
     const std::int64_t t = SecondsToTicks(seconds);
     EXPECT_NEAR(EvaluateCurve(scaled, t), 10.0 * EvaluateCurve(curve, t), 1e-4) << seconds;
+  }
+}
+
+// A bias past 500 percent pushes a slope by an amount of its own, not a share
+// of the values: a change of units or a turned axis still scales such a
+// curve as a whole, at its keys, between them and on past its ends.
+TEST(FbxCurve, ScalingKeepsTheShapeOfStronglyBiasedKeys) {
+  const CurveData curve = CurveFrom({{0, 0, kAuto, Biases(600, 600)},
+                                     {1, 10, kAuto, Biases(-700, 650)},
+                                     {2, 20, kAuto | kTangentBreak, Biases(550)},
+                                     {3, 4, kUser, KeyWords{2, -580, kDefaultKeyWords[2], 0}},
+                                     {5, 6, kAuto, Biases(620)},
+                                     {6, 6, kAuto}});
+  for (const double factor : {0.01, -1.0, -100.0}) {
+    SCOPED_TRACE(factor);
+    CurveData original = curve;
+    original.before = original.after = {Extrapolation::KeepSlope, -1};
+    CurveData scaled = original;
+    ScaleCurve(scaled, factor);
+    for (const double seconds : {-1.0, 0.25, 0.5, 1.0, 1.5, 2.5, 3.5, 4.5, 5.5, 7.0}) {
+      const std::int64_t t = SecondsToTicks(seconds);
+      const double expected = factor * EvaluateCurve(original, t);
+      EXPECT_NEAR(EvaluateCurve(scaled, t), expected, 1e-5 * std::max(1.0, std::fabs(expected)))
+          << seconds << " s";
+    }
   }
 }
 

@@ -186,6 +186,26 @@ TEST(FbxEvaluation, OneSamplerOverAFileMatchesEachEvaluation) {
   }
 }
 
+// A node's rotation and the properties of its rotation space.
+struct RotationSpace {
+  Vec3 rotation, pre, post;
+  int order = 0;
+  int active = 0;
+  int limitsOnly = 0;
+};
+
+const Object& NodeWithRotationSpace(Scene& scene, const RotationSpace& space) {
+  Object& node = CreateNode(scene, "A");
+  scene.AttachChild(scene.RootNode(), node);
+  SetVectorProperty(node, "Lcl Rotation", space.rotation, "Lcl Rotation", "", "A");
+  SetVectorProperty(node, "PreRotation", space.pre);
+  SetVectorProperty(node, "PostRotation", space.post);
+  SetIntegerProperty(node, "RotationOrder", space.order, "enum", "");
+  SetIntegerProperty(node, "RotationActive", space.active, "bool", "");
+  SetIntegerProperty(node, "RotationSpaceForLimitOnly", space.limitsOnly, "bool", "");
+  return node;
+}
+
 // A node turns in its own order with its pre- and post-rotation only while
 // its rotation is active and that rotation space is not kept for its limits
 // alone; otherwise in X, Y, Z order alone.
@@ -213,14 +233,8 @@ TEST(FbxEvaluation, RotationActiveGatesOrderAndPreRotation) {
     SCOPED_TRACE("active " + std::to_string(c.active) + ", for limits only " +
                  std::to_string(c.limitsOnly));
     Scene scene;
-    Object& node = CreateNode(scene, "A");
-    scene.AttachChild(scene.RootNode(), node);
-    SetVectorProperty(node, "Lcl Rotation", rotation, "Lcl Rotation", "", "A");
-    SetVectorProperty(node, "PreRotation", pre);
-    SetVectorProperty(node, "PostRotation", post);
-    SetIntegerProperty(node, "RotationOrder", yxz, "enum", "");
-    SetIntegerProperty(node, "RotationActive", c.active, "bool", "");
-    SetIntegerProperty(node, "RotationSpaceForLimitOnly", c.limitsOnly, "bool", "");
+    const Object& node =
+        NodeWithRotationSpace(scene, {rotation, pre, post, yxz, c.active, c.limitsOnly});
     const Affine world = GlobalTransform(scene, node, AnimTime::Unanimated());
     for (int r = 0; r < 3; ++r) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(world.linear.m[r][k], c.expected.m[r][k], 1e-12);
@@ -315,6 +329,38 @@ TEST(FbxEvaluation, LayersBlendByModeAccumulationAndWeight) {
       {"added scales blend", kS, scale, kPassthrough, kAddScales, 50, s0, s1, {6.5, 10, 1.5}},
       {"angles add by channel", kR, turn, kAdditive, kByChannel, 50, r0, r1, {30, 20, 15}},
       {"angles blend by channel", kR, turn, kPassthrough, kByChannel, 50, r0, r1, {25, 10, 0}},
+      {"angles added at weight 0", kR, turn, kAdditive, kByChannel, 0, r0, r1, r0},
+      {"a weight just short of full is full",
+       kT,
+       plain,
+       kAdditive,
+       0,
+       99.9995,
+       t0,
+       t1,
+       {11, 22, 33}},
+      {"a weight further short is not",
+       kT,
+       plain,
+       kAdditive,
+       0,
+       99.998,
+       t0,
+       t1,
+       {10.9998, 21.9996, 32.9994}},
+      {"added scales count the layer's own 1",
+       kS,
+       scale,
+       kAdditive,
+       kAddScales,
+       100,
+       {1, 1, 1},
+       {1, 1, 1},
+       {2, 2, 2}},
+      {"passthrough of powers at weight 0", kS, scale, kPassthrough, kMultiply, 0, s0, s1, s0},
+      {"override replaces scales", kS, scale, kOverride, kMultiply, 30, s0, s1, s1},
+      {"override replaces added scales", kS, scale, kOverride, kAddScales, 30, s0, s1, s1},
+      {"override replaces angles", kR, turn, kOverride, kByChannel, 30, r0, r1, r1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,6 +373,58 @@ TEST(FbxEvaluation, LayersBlendByModeAccumulationAndWeight) {
                                                      AnimTime{n.stack, 0, true}, {0, 0, 0}, c.kind);
     ExpectValues(v, c.expected);
   }
+}
+
+// A layer's weight may be a curve of its own: the layer then weighs in by
+// the curve's value at each time, and holds its end values past its keys.
+TEST(FbxEvaluation, AnimatedLayerWeightsBlendByTheirCurve) {
+  struct Case {
+    const char* what;
+    int blendMode;
+    double seconds;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {"before the weight's keys", kAdditive, -1.0, {1, 2, 3}},
+      {"a quarter", kAdditive, 0.25, {3.5, 7, 10.5}},
+      {"full", kAdditive, 1.0, {11, 22, 33}},
+      {"after the weight's keys", kAdditive, 2.0, {11, 22, 33}},
+      {"passthrough at half", kPassthrough, 0.5, {5.5, 11, 16.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LayeredNode n;
+    MakeLayeredNode(n);
+    KeyOnce(n.scene, *n.node, "Lcl Translation", *n.base, {1, 2, 3});
+    KeyOnce(n.scene, *n.node, "Lcl Translation", *n.layer, {10, 20, 30});
+    // A static weight that the curve overrides.
+    SetLayerModes(*n.layer, c.blendMode, 0, 5);
+    CurveData& weight = KeysOf(*CurveOf(n.scene, *n.layer, "Weight", "", *n.layer, true));
+    SetKey(weight, AddKey(weight, 0), 0.0f, KeyInterpolation::Linear);
+    SetKey(weight, AddKey(weight, kTicksPerSecond), 100.0f, KeyInterpolation::Linear);
+    const AnimTime time{n.stack, SecondsToTicks(c.seconds), true};
+    ExpectValues(EvaluateProperty(n.scene, *n.node, "Lcl Translation", time, {0, 0, 0}),
+                 c.expected);
+  }
+}
+
+// Layers apply in the stack's order, each by its own blend mode and
+// accumulation: scales added by one layer and blended as powers by the next
+// give another result the other way round.
+TEST(FbxEvaluation, LayersApplyInTheirOrderByTheirOwnModes) {
+  LayeredNode n;
+  MakeLayeredNode(n);
+  Object& third = CreateLayer(n.scene, "Third");
+  AddLayer(n.scene, *n.stack, third);
+  KeyOnce(n.scene, *n.node, "Lcl Scaling", *n.base, {1, 1, 1});
+  KeyOnce(n.scene, *n.node, "Lcl Scaling", *n.layer, {3, 8, 15});
+  SetLayerModes(*n.layer, kAdditive, kAddScales, 100);
+  KeyOnce(n.scene, *n.node, "Lcl Scaling", third, {1, 1, 1});
+  SetLayerModes(third, kPassthrough, kMultiply, 50);
+  // 1 + (3, 8, 15), then its square root times 1 to the half.
+  ExpectValues(EvaluateProperty(n.scene, *n.node, "Lcl Scaling", AnimTime{n.stack, 0, true},
+                                {1, 1, 1}, BlendKind::Scaling),
+               {2, 3, 4});
 }
 
 // A muted layer is left out, and so is every layer but the solo ones when
@@ -414,6 +512,90 @@ TEST(FbxEvaluation, RotationLayersComposeTurnsInTheNodesOrder) {
     const Quat turn = RotationOf(GlobalTransform(n.scene, *n.node, AnimTime{n.stack, 0, true}));
     // q and -q are the same turn.
     EXPECT_NEAR(std::fabs(Dot(turn, c.expected)), 1.0, 1e-12);
+  }
+}
+
+// A turn about one axis, and Euler angles turned in the order an FBX order
+// code names: the first letter's axis turns first, so "XYZ" is Rz Ry Rx.
+Mat3 AxisTurn(char axis, double degrees) {
+  const double c = std::cos(degrees * kPi / 180.0), s = std::sin(degrees * kPi / 180.0);
+  const int i = axis - 'X', j = (i + 1) % 3, k = (i + 2) % 3;
+  Mat3 m;
+  m.m[i][i] = 1.0;
+  m.m[j][j] = c;
+  m.m[k][k] = c;
+  m.m[k][j] = s;
+  m.m[j][k] = -s;
+  return m;
+}
+
+Mat3 TurnInOrder(std::string_view order, const Vec3& degrees) {
+  const auto angle = [&](char axis) {
+    return axis == 'X' ? degrees.x : axis == 'Y' ? degrees.y : degrees.z;
+  };
+  Mat3 m = AxisTurn(order[0], angle(order[0]));
+  for (std::size_t a = 1; a < 3; ++a) m = AxisTurn(order[a], angle(order[a])) * m;
+  return m;
+}
+
+void ExpectMatrix(const Mat3& ours, const Mat3& expected) {
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(ours.m[r][c], expected.m[r][c], 1e-12) << r << c;
+  }
+}
+
+// The names of the FBX order codes 0 to 6; the spheric order turns as XYZ.
+constexpr std::string_view kOrderNames[] = {"XYZ", "XZY", "YZX", "YXZ", "ZXY", "ZYX", "XYZ"};
+
+// Every rotation order, with pre- and post-rotation, turns as its name says
+// while the node's rotation space applies; otherwise the node turns in X, Y,
+// Z order without them, whatever its order.
+TEST(FbxEvaluation, EveryRotationOrderTurnsAsItsNameSays) {
+  const Vec3 rotation{30.0, -50.0, 70.0};
+  const Vec3 pre{10.0, 20.0, -35.0};
+  const Vec3 post{-15.0, 40.0, 5.0};
+  for (int order = 0; order < 7; ++order) {
+    for (const int active : {0, 1}) {
+      for (const int limitsOnly : {0, 1}) {
+        SCOPED_TRACE("order " + std::to_string(order) + ", active " + std::to_string(active) +
+                     ", for limits only " + std::to_string(limitsOnly));
+        Scene scene;
+        const Object& node =
+            NodeWithRotationSpace(scene, {rotation, pre, post, order, active, limitsOnly});
+        const bool space = active != 0 && limitsOnly == 0;
+        const Mat3 expected = space ? TurnInOrder("XYZ", pre) *
+                                          TurnInOrder(kOrderNames[order], rotation) *
+                                          Transposed(TurnInOrder("XYZ", post))
+                                    : TurnInOrder("XYZ", rotation);
+        ExpectMatrix(GlobalTransform(scene, node, AnimTime::Unanimated()).linear, expected);
+      }
+    }
+  }
+}
+
+// In every order a layer that accumulates rotation by layer composes its turn
+// with the base layer's, its own applied first (R(base) R(layer)), both read
+// in the node's order; by channel it adds the angles.
+TEST(FbxEvaluation, RotationLayersComposeInEveryOrder) {
+  const Vec3 base{30.0, -50.0, 70.0};
+  const Vec3 over{-20.0, 35.0, 15.0};
+  for (int order = 0; order < 7; ++order) {
+    for (const int accumulation : {kByLayer, kByChannel}) {
+      SCOPED_TRACE("order " + std::to_string(order) + ", accumulation " +
+                   std::to_string(accumulation));
+      LayeredNode n;
+      MakeLayeredNode(n);
+      SetIntegerProperty(*n.node, "RotationActive", 1, "bool", "");
+      SetIntegerProperty(*n.node, "RotationOrder", order, "enum", "");
+      KeyOnce(n.scene, *n.node, "Lcl Rotation", *n.base, base);
+      KeyOnce(n.scene, *n.node, "Lcl Rotation", *n.layer, over);
+      SetLayerModes(*n.layer, kAdditive, accumulation, 100);
+      const std::string_view name = kOrderNames[order];
+      const Mat3 expected = accumulation == kByLayer
+                                ? TurnInOrder(name, base) * TurnInOrder(name, over)
+                                : TurnInOrder(name, base + over);
+      ExpectMatrix(GlobalTransform(n.scene, *n.node, AnimTime{n.stack, 0, true}).linear, expected);
+    }
   }
 }
 

@@ -430,18 +430,17 @@ void ExpectWorldsConverted(const Scene& original, const Scene& converted, double
 }
 
 // Conversions change the top nodes so that every world transform is the old
-// one in the new units and axes, whatever the inherit types below.
+// one in the new units and axes, whatever the inherit types and layers.
 TEST(FbxScene, ConversionsKeepTheWorldInNewUnitsAndAxes) {
-  const std::string folder = testing::SampleFolder();
-  if (folder.empty()) GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES";
-  for (const char* name :
-       {"maya_mixed_inherit_mode_7700_ascii.fbx", "maya_character_7500_binary.fbx",
-        "maya_pivots_7500_binary.fbx", "max_transformed_skin_7500_binary.fbx"}) {
+  if (testing::EvaluatedSampleFiles().empty()) {
+    GTEST_SKIP() << "no FBX samples: set KINOSDK_FBX_SAMPLES and KINOSDK_FBX_ANIMATION_SAMPLES";
+  }
+  for (const std::string& name : testing::EvaluatedSampleFiles()) {
     SCOPED_TRACE(name);
     Scene original, converted;
     std::string error;
-    ASSERT_TRUE(Scene::Load(folder + "/" + name, original, error)) << error;
-    ASSERT_TRUE(Scene::Load(folder + "/" + name, converted, error)) << error;
+    ASSERT_TRUE(Scene::Load(name, original, error)) << error;
+    ASSERT_TRUE(Scene::Load(name, converted, error)) << error;
     const double factor = UnitScaleFactor(original) / 100.0;
     ConvertAxes(converted, kZUpRightHanded);
     ConvertUnits(converted, 100.0);
@@ -477,6 +476,63 @@ TEST(FbxScene, AxisConversionKeepsTheWorldOfEveryRotationSpace) {
   build(converted);
   ConvertAxes(converted, kZUpRightHanded);
   ExpectWorldsConverted(original, converted, 1.0);
+}
+
+// A change of units scales a top node's scale wherever a layer gives it its
+// value: the base layer, layers that add scales or blend towards their own,
+// and overriding layers take the factor; a layer that multiplies the scale
+// below it gets it from there.
+TEST(FbxScene, UnitConversionKeepsTheWorldOfLayeredScales) {
+  constexpr int kAdditive = 0, kOverride = 1, kPassthrough = 2;
+  constexpr int kMultiply = 0, kAddScales = 1;
+  struct Case {
+    const char* what;
+    int blendMode;
+    int accumulation;
+    bool muteBase = false;
+  };
+  const Case cases[] = {
+      {"multiplied", kAdditive, kMultiply},
+      {"multiplied over a muted base", kAdditive, kMultiply, true},
+      {"added", kAdditive, kAddScales},
+      {"blended as powers", kPassthrough, kMultiply},
+      {"blended as sums", kPassthrough, kAddScales},
+      {"overridden", kOverride, kMultiply},
+  };
+  const auto build = [](Scene& scene, const Case& c) {
+    Object& node = CreateNode(scene, "A");
+    scene.AttachChild(scene.RootNode(), node);
+    Object& child = CreateNode(scene, "B");
+    scene.AttachChild(node, child);
+    SetVectorProperty(child, "Lcl Translation", {1.0, 2.0, 3.0}, "Lcl Translation", "", "A");
+    SetVectorProperty(node, "Lcl Scaling", {2.0, 2.0, 2.0}, "Lcl Scaling", "", "A");
+    Object& stack = CreateStack(scene, "Take");
+    Object& base = CreateLayer(scene, "Base");
+    Object& over = CreateLayer(scene, "Over");
+    AddLayer(scene, stack, base);
+    AddLayer(scene, stack, over);
+    SetIntegerProperty(base, "Mute", c.muteBase ? 1 : 0, "bool", "");
+    SetIntegerProperty(over, "BlendMode", c.blendMode, "enum", "");
+    SetIntegerProperty(over, "ScaleAccumulationMode", c.accumulation, "enum", "");
+    SetNumberProperty(over, "Weight", 40.0, "Number", "", "A");
+    const std::pair<Object*, float> layers[] = {{&base, 3.0f}, {&over, 5.0f}};
+    for (const auto& [layer, value] : layers) {
+      for (const std::string_view channel : {"X", "Y"}) {
+        CurveData& keys = KeysOf(*CurveOf(scene, node, "Lcl Scaling", channel, *layer, true));
+        SetKey(keys, AddKey(keys, 0), value, KeyInterpolation::Linear);
+        SetKey(keys, AddKey(keys, kTicksPerSecond), 2 * value, KeyInterpolation::Linear);
+      }
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene original, converted;
+    build(original, c);
+    build(converted, c);
+    ConvertAxes(converted, kZUpRightHanded);
+    ConvertUnits(converted, 100.0);
+    ExpectWorldsConverted(original, converted, 0.01);
+  }
 }
 
 // Moving one scene into another keeps every node's world transform below the
