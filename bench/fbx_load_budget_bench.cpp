@@ -1,5 +1,5 @@
 // Loading FBX files against Assimp: reading every FBX file of the sample
-// folder into a scene may take at most a third of the time Assimp needs to
+// folder into a scene may take at most a fifth of the time Assimp needs to
 // import the same files. For both, loading is reading the file and parsing
 // it into a scene: for us the scene load that the import starts from, for
 // Assimp ReadFile without post-processing.

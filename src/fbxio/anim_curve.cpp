@@ -15,13 +15,6 @@ constexpr std::int32_t kKeyVersion = 4009;
 constexpr std::string_view kBeforeRecord = "Pre-Extrapolation";
 constexpr std::string_view kAfterRecord = "Post-Extrapolation";
 
-const Value* RecordValue(const std::vector<Node>& records, std::string_view name) {
-  for (const Node& r : records) {
-    if (r.name == name && !r.values.empty()) return &r.values.front();
-  }
-  return nullptr;
-}
-
 Node& RecordFor(std::vector<Node>& records, std::string_view name) {
   for (Node& r : records) {
     if (r.name == name) return r;
@@ -33,9 +26,8 @@ Node& RecordFor(std::vector<Node>& records, std::string_view name) {
 
 // An extrapolation record: a letter for the mode (a byte in binary files, a
 // bare letter in ASCII ones) and a count of cycles. Anything else is constant.
-CurveEnd DecodeEnd(const std::vector<Node>& records, std::string_view name) {
+CurveEnd DecodeEnd(const Node* record) {
   CurveEnd end;
-  const Node* record = FirstNamed(records, name);
   if (record == nullptr) return end;
   if (const Node* type = record->Child("Type"); type != nullptr && !type->values.empty()) {
     const Value& v = type->values.front();
@@ -60,7 +52,7 @@ CurveEnd DecodeEnd(const std::vector<Node>& records, std::string_view name) {
 // A record that already says what the curve does is left as the file had it;
 // a curve without one that does the default needs none.
 void EncodeEnd(const CurveEnd& end, std::string_view name, std::vector<Node>& records) {
-  const CurveEnd stored = DecodeEnd(records, name);
+  const CurveEnd stored = DecodeEnd(FirstNamed(records, name));
   if (end.mode == stored.mode && end.repetitions == stored.repetitions) return;
   Node& record = RecordFor(records, name);
   record.values.clear();
@@ -77,6 +69,36 @@ bool SameWords(const KeyWords& a, const KeyWords& b) {
   return true;
 }
 
+// The records that a curve is decoded from, found in one pass: of each name
+// the first, and for the values the first that holds one.
+struct CurveRecords {
+  const Value* defaultValue = nullptr;
+  const Value* times = nullptr;
+  const Value* values = nullptr;
+  const Value* flags = nullptr;
+  const Value* data = nullptr;
+  const Value* refCounts = nullptr;
+  const Node* before = nullptr;
+  const Node* after = nullptr;
+};
+
+CurveRecords FindCurveRecords(const std::vector<Node>& records) {
+  CurveRecords found;
+  const std::pair<std::string_view, const Value**> valueRecords[] = {
+      {"Default", &found.defaultValue},  {"KeyTime", &found.times},
+      {"KeyValueFloat", &found.values},  {"KeyAttrFlags", &found.flags},
+      {"KeyAttrDataFloat", &found.data}, {"KeyAttrRefCount", &found.refCounts}};
+  for (const Node& r : records) {
+    if (r.name == kBeforeRecord && found.before == nullptr) found.before = &r;
+    if (r.name == kAfterRecord && found.after == nullptr) found.after = &r;
+    if (r.values.empty()) continue;
+    for (const auto& [name, slot] : valueRecords) {
+      if (r.name == name && *slot == nullptr) *slot = &r.values.front();
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 KeyInterpolation InterpolationOf(std::uint32_t flags) {
@@ -88,12 +110,13 @@ KeyInterpolation InterpolationOf(std::uint32_t flags) {
 bool DecodeCurve(const std::vector<Node>& records, CurveData& out, std::string& error,
                  std::size_t maxKeys) {
   out = CurveData{};
-  if (const Value* d = RecordValue(records, "Default")) out.defaultValue = d->AsDouble();
+  const CurveRecords found = FindCurveRecords(records);
+  if (found.defaultValue != nullptr) out.defaultValue = found.defaultValue->AsDouble();
   if (!std::isfinite(out.defaultValue)) out.defaultValue = 0.0;
-  out.before = DecodeEnd(records, kBeforeRecord);
-  out.after = DecodeEnd(records, kAfterRecord);
-  const Value* timeValue = RecordValue(records, "KeyTime");
-  const Value* valueValue = RecordValue(records, "KeyValueFloat");
+  out.before = DecodeEnd(found.before);
+  out.after = DecodeEnd(found.after);
+  const Value* timeValue = found.times;
+  const Value* valueValue = found.values;
   if (timeValue == nullptr && valueValue == nullptr) return true;
   if (timeValue == nullptr || valueValue == nullptr) {
     error = "animation curve has key times without values or values without times";
@@ -114,15 +137,9 @@ bool DecodeCurve(const std::vector<Node>& records, CurveData& out, std::string& 
   }
   std::vector<std::int32_t> flags, refCounts;
   std::vector<float> data;
-  if (const Value* f = RecordValue(records, "KeyAttrFlags")) {
-    if (!f->ReadInt32s(flags, &error)) return false;
-  }
-  if (const Value* d = RecordValue(records, "KeyAttrDataFloat")) {
-    if (!d->ReadFloats(data, &error)) return false;
-  }
-  if (const Value* r = RecordValue(records, "KeyAttrRefCount")) {
-    if (!r->ReadInt32s(refCounts, &error)) return false;
-  }
+  if (found.flags != nullptr && !found.flags->ReadInt32s(flags, &error)) return false;
+  if (found.data != nullptr && !found.data->ReadFloats(data, &error)) return false;
+  if (found.refCounts != nullptr && !found.refCounts->ReadInt32s(refCounts, &error)) return false;
   // Each attribute run covers the next refCount keys; keys past the runs
   // keep the CurveKey defaults (constant).
   out.keys.resize(times.size());

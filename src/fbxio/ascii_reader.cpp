@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "fbxio/ascii_types.h"
@@ -134,21 +135,36 @@ class AsciiReader {
     }
   }
 
+  // Reads the records of a list into `nodes`, which is empty.
   bool ReadList(std::vector<Node>& nodes, std::string_view parentName, int depth,
                 std::string& error) {
     if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
+    // The records gather in the list of their depth, whose room is kept from
+    // list to list, and move into one of their own size when complete.
+    // Deeper lists may grow gathered_, which moves the lists but not their
+    // records: the list of this depth is looked up each time.
+    const auto level = static_cast<std::size_t>(depth);
+    if (gathered_.size() <= level) gathered_.resize(level + 1);
+    gathered_[level].clear();
+    const auto complete = [&] {
+      std::vector<Node>& gathered = gathered_[level];
+      nodes.reserve(gathered.size());
+      std::move(gathered.begin(), gathered.end(), std::back_inserter(nodes));
+      gathered.clear();
+      return true;
+    };
     while (true) {
       SkipBlanks(true);
       if (AtEnd()) {
         if (depth > 0) return Fail(error, "file ends inside a record");
-        return true;
+        return complete();
       }
       if (Peek() == '}') {
         if (depth == 0) return Fail(error, "unmatched '}'");
         Advance();
-        return true;
+        return complete();
       }
-      Node& node = nodes.emplace_back();
+      Node& node = gathered_[level].emplace_back();
       if (!ReadRecord(node, parentName, depth, error)) return false;
       // The header's version overrides the first line's, for what follows it.
       if (depth == 1 && parentName == "FBXHeaderExtension" && node.name == "FBXVersion") {
@@ -164,10 +180,10 @@ class AsciiReader {
     if (pos_ == start || Peek() != ':') return Fail(error, "expected a record name and ':'");
     node.name.assign(text_.substr(start, pos_ - start));
     Advance();
-    // Most records hold a few values, properties up to seven: room for them
-    // at once saves regrowing the list value by value.
-    node.values.reserve(node.name == "P" ? 8 : 4);
-    std::string propertyType;
+    const bool isProperty = node.name == "P";
+    // A property's second value, when quoted, is its type, which decides how
+    // its numbers are stored.
+    bool typed = false;
     bool afterComma = false;
     while (true) {
       SkipBlanks(afterComma);
@@ -183,27 +199,28 @@ class AsciiReader {
         continue;
       }
       afterComma = false;
+      // Most records hold a few values, properties up to seven: room for them
+      // at once saves regrowing the list value by value.
+      if (node.values.capacity() == 0) node.values.reserve(isProperty ? 8 : 4);
       if (c == '"') {
         std::string_view s;
         if (!ReadString(s, error)) return false;
         if (!AddText(node, s, error)) return false;
-        if (node.name == "P" && node.values.size() == 2) {
-          propertyType.assign(node.values[1].AsText());
-        }
+        typed = typed || (isProperty && node.values.size() == 2);
       } else if (c == '*') {
         if (!ReadArray(node, error)) return false;
       } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         NumberToken n;
         if (!ReadNumber(n, error)) return false;
-        AddNumber(node, parentName, propertyType, n);
+        AddNumber(node, parentName, typed ? node.values[1].AsText() : std::string_view(), n);
       } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
         const std::size_t wordStart = pos_;
         while (!AtEnd() && IsNameChar(Peek())) Advance();
         const std::string_view word = text_.substr(wordStart, pos_ - wordStart);
         if (word.size() == 1) {
-          node.values.push_back(Value::Char(static_cast<std::uint8_t>(word[0])));
+          Value::AppendInteger(node.values, ValueType::Bool, static_cast<std::uint8_t>(word[0]));
         } else {
-          node.values.push_back(Value::String(std::string(word)));
+          Value::AppendText(node.values, ValueType::String, std::string(word));
         }
       } else {
         return Fail(error, std::string("unexpected character '") + c + "'");
@@ -223,7 +240,7 @@ class AsciiReader {
       node.values.push_back(Value::Raw(std::move(bytes)));
       return true;
     }
-    node.values.push_back(Value::String(AsciiNameToBinary(s)));
+    Value::AppendText(node.values, ValueType::String, AsciiNameToBinary(s));
     return true;
   }
 
@@ -293,9 +310,9 @@ class AsciiReader {
                  const NumberToken& n) {
     const std::size_t index = node.values.size();
     if (!n.integer) {
-      const ValueType t = ascii::RealTypeOf(node.name, propertyType);
-      node.values.push_back(t == ValueType::Float32 ? Value::Float32(static_cast<float>(n.d))
-                                                    : Value::Float64(n.d));
+      const bool single = ascii::RealTypeOf(node.name, propertyType) == ValueType::Float32;
+      Value::AppendReal(node.values, single ? ValueType::Float32 : ValueType::Float64,
+                        single ? static_cast<float>(n.d) : n.d);
       return;
     }
     const bool fits = n.i >= std::numeric_limits<std::int32_t>::min() &&
@@ -303,19 +320,18 @@ class AsciiReader {
     switch (ascii::IntegerTypeOf(parentName, node.name, propertyType, index, fits)) {
       case ValueType::UInt8:
         if (n.i >= 0 && n.i <= std::numeric_limits<std::uint8_t>::max()) {
-          node.values.push_back(Value::UInt8(static_cast<std::uint8_t>(n.i)));
+          Value::AppendInteger(node.values, ValueType::UInt8, n.i);
           break;
         }
         [[fallthrough]];
       case ValueType::Int32:
-        node.values.push_back(fits ? Value::Int32(static_cast<std::int32_t>(n.i))
-                                   : Value::Int64(n.i));
+        Value::AppendInteger(node.values, fits ? ValueType::Int32 : ValueType::Int64, n.i);
         break;
       case ValueType::Float64:
-        node.values.push_back(Value::Float64(static_cast<double>(n.i)));
+        Value::AppendReal(node.values, ValueType::Float64, static_cast<double>(n.i));
         break;
       default:
-        node.values.push_back(Value::Int64(n.i));
+        Value::AppendInteger(node.values, ValueType::Int64, n.i);
         break;
     }
   }
@@ -452,7 +468,8 @@ class AsciiReader {
   std::uint32_t version_ = 0;
   std::size_t pos_ = 0;
   std::string unescaped_;
-  std::vector<std::string_view> tokens_;  // of the array being read
+  std::vector<std::string_view> tokens_;     // of the array being read
+  std::vector<std::vector<Node>> gathered_;  // records read so far, by depth
 };
 
 }  // namespace

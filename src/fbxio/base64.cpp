@@ -48,6 +48,7 @@ std::string EncodeBase64(std::string_view bytes) {
 }
 
 bool DecodeBase64(std::string_view text, std::vector<std::uint8_t>& out) {
+  out.reserve(out.size() + text.size() / 4 * 3 + 2);  // at most, as blanks are skipped
   unsigned buffer = 0;
   int bits = 0;
   bool padding = false;

@@ -28,13 +28,13 @@ class BinaryReader {
       return Fail(error, std::move(reason));
     }
     wide_ = version_ >= binary::kFirstWideVersion;
+    headerSize_ = binary::RecordHeaderSize(version_);
     out.version = version_;
     out.format = DocumentFormat::Binary;
     out.nodes.clear();
     std::size_t pos = binary::kHeaderSize;
-    const std::size_t headerSize = binary::RecordHeaderSize(version_);
     out.nodes.reserve(CountRecords(pos, bytes_.size()));
-    while (pos + headerSize <= bytes_.size()) {
+    while (pos + headerSize_ <= bytes_.size()) {
       if (IsNullRecord(pos)) return true;
       if (!ReadRecord(pos, bytes_.size(), 1, out.nodes.emplace_back(), error)) return false;
     }
@@ -60,51 +60,57 @@ class BinaryReader {
     return false;
   }
 
-  bool IsNullRecord(std::size_t pos) const {
-    static constexpr std::array<std::uint8_t, binary::RecordHeaderSize(binary::kFirstWideVersion)>
-        kZeros{};
-    return std::memcmp(bytes_.data() + pos, kZeros.data(), binary::RecordHeaderSize(version_)) == 0;
+  // The fields of a record header, which the caller has checked to lie
+  // within the buffer. A null record is a header of zeros.
+  struct RecordHeader {
+    std::uint64_t endOffset = 0;
+    std::uint64_t valueCount = 0;
+    std::uint64_t valueBytes = 0;
+    std::size_t nameLength = 0;
+    std::size_t nameAt = 0;  // the first byte past the header
+
+    bool IsNull() const { return (endOffset | valueCount | valueBytes | nameLength) == 0; }
+  };
+
+  RecordHeader HeaderAt(std::size_t pos) const {
+    RecordHeader h;
+    const std::size_t offsetSize = wide_ ? 8 : 4;
+    h.endOffset = LoadOffset(pos);
+    h.valueCount = LoadOffset(pos + offsetSize);
+    h.valueBytes = LoadOffset(pos + 2 * offsetSize);
+    h.nameLength = bytes_[pos + 3 * offsetSize];
+    h.nameAt = pos + 3 * offsetSize + 1;
+    return h;
   }
 
-  std::uint64_t LoadOffset(std::size_t& pos) const {
-    std::uint64_t v;
-    if (wide_) {
-      v = Load<std::uint64_t>(pos);
-      pos += 8;
-    } else {
-      v = Load<std::uint32_t>(pos);
-      pos += 4;
-    }
-    return v;
+  std::uint64_t LoadOffset(std::size_t pos) const {
+    return wide_ ? Load<std::uint64_t>(pos) : Load<std::uint32_t>(pos);
   }
 
-  // Where the record whose (non-null) header starts at pos ends, or 0 when
-  // its header contradicts itself or runs past `limit`. A named record with
-  // end offset 0 has no children and ends with its values.
-  std::size_t RecordEnd(std::size_t pos, std::size_t limit) const {
-    std::size_t cursor = pos;
-    const std::uint64_t endOffset = LoadOffset(cursor);
-    LoadOffset(cursor);  // value count
-    const std::uint64_t valueBytes = LoadOffset(cursor);
-    const std::size_t nameLength = bytes_[cursor++];
-    if (endOffset == 0 && nameLength != 0) {
-      if (nameLength > limit - cursor || valueBytes > limit - cursor - nameLength) return 0;
-      return cursor + nameLength + static_cast<std::size_t>(valueBytes);
+  // Where the record of a (non-null) header ends, or 0 when the header
+  // contradicts itself or runs past `limit`. A named record with end offset
+  // 0 has no children and ends with its values.
+  static std::size_t RecordEnd(const RecordHeader& h, std::size_t limit) {
+    const std::size_t cursor = h.nameAt;
+    if (h.endOffset == 0 && h.nameLength != 0) {
+      if (h.nameLength > limit - cursor || h.valueBytes > limit - cursor - h.nameLength) return 0;
+      return cursor + h.nameLength + static_cast<std::size_t>(h.valueBytes);
     }
     // The end lies past the record's own header, else the sizes measured
     // from it underflow.
-    if (endOffset < cursor || endOffset > limit) return 0;
-    return static_cast<std::size_t>(endOffset);
+    if (h.endOffset < cursor || h.endOffset > limit) return 0;
+    return static_cast<std::size_t>(h.endOffset);
   }
 
   // The records of a list from pos on, counted by following their ends so
   // that the list is allocated once. The count stops at damage, which
   // reading the records then reports.
   std::size_t CountRecords(std::size_t pos, std::size_t limit) const {
-    const std::size_t headerSize = binary::RecordHeaderSize(version_);
     std::size_t count = 0;
-    while (limit - pos >= headerSize && !IsNullRecord(pos)) {
-      const std::size_t next = RecordEnd(pos, limit);
+    while (limit - pos >= headerSize_) {
+      const RecordHeader h = HeaderAt(pos);
+      if (h.IsNull()) break;
+      const std::size_t next = RecordEnd(h, limit);
       if (next <= pos) break;
       pos = next;
       ++count;
@@ -112,40 +118,39 @@ class BinaryReader {
     return count;
   }
 
+  bool IsNullRecord(std::size_t pos) const { return HeaderAt(pos).IsNull(); }
+
   // One record starting at pos and ending no later than limit.
   bool ReadRecord(std::size_t& pos, std::size_t limit, int depth, Node& node, std::string& error) {
     if (depth > limits_.maxDepth) return Fail(error, "records are nested too deeply");
-    const std::size_t start = pos;
-    const std::size_t headerSize = binary::RecordHeaderSize(version_);
-    if (limit - pos < headerSize) return Fail(error, "record header runs past its parent");
-    const std::size_t end = RecordEnd(pos, limit);
+    if (limit - pos < headerSize_) return Fail(error, "record header runs past its parent");
+    const RecordHeader h = HeaderAt(pos);
+    const std::size_t end = RecordEnd(h, limit);
     if (end == 0) {
-      return Fail(error, "record at byte " + std::to_string(start) + " has a bad end offset");
+      return Fail(error, "record at byte " + std::to_string(pos) + " has a bad end offset");
     }
-    std::size_t cursor = pos;
-    LoadOffset(cursor);  // end offset
-    const std::uint64_t valueCount = LoadOffset(cursor);
-    const std::uint64_t valueBytes = LoadOffset(cursor);
-    const std::size_t nameLength = bytes_[cursor++];
-    if (end - cursor < nameLength) return Fail(error, "record name runs past the record");
-    node.name.assign(reinterpret_cast<const char*>(bytes_.data() + cursor), nameLength);
-    cursor += nameLength;
-    if (valueBytes > end - cursor) return Fail(error, "record values run past the record");
-    const std::size_t valuesEnd = cursor + static_cast<std::size_t>(valueBytes);
+    std::size_t cursor = h.nameAt;
+    if (end - cursor < h.nameLength) return Fail(error, "record name runs past the record");
+    node.name.assign(reinterpret_cast<const char*>(bytes_.data() + cursor), h.nameLength);
+    cursor += h.nameLength;
+    if (h.valueBytes > end - cursor) return Fail(error, "record values run past the record");
+    const std::size_t valuesEnd = cursor + static_cast<std::size_t>(h.valueBytes);
     // Every value takes at least two bytes, which bounds the count.
-    if (valueCount > valueBytes / 2) return Fail(error, "record claims more values than bytes");
-    node.values.reserve(static_cast<std::size_t>(valueCount));
-    for (std::uint64_t i = 0; i < valueCount; ++i) {
+    if (h.valueCount > h.valueBytes / 2) {
+      return Fail(error, "record claims more values than bytes");
+    }
+    node.values.reserve(static_cast<std::size_t>(h.valueCount));
+    for (std::uint64_t i = 0; i < h.valueCount; ++i) {
       if (!ReadValue(cursor, valuesEnd, node, error)) {
         error = "record \"" + node.name + "\": " + error;
         return false;
       }
     }
     if (cursor != valuesEnd) return Fail(error, "record \"" + node.name + "\" has stray bytes");
-    node.children.reserve(CountRecords(cursor, end));
+    if (cursor < end) node.children.reserve(CountRecords(cursor, end));
     while (cursor < end) {
-      if (end - cursor >= headerSize && IsNullRecord(cursor)) {
-        cursor += headerSize;
+      if (end - cursor >= headerSize_ && IsNullRecord(cursor)) {
+        cursor += headerSize_;
         if (cursor != end) return Fail(error, "data after the end of a child list");
         break;
       }
@@ -162,40 +167,38 @@ class BinaryReader {
     const std::size_t left = end - cursor;
     const auto need = [&](std::size_t n) { return left >= n; };
     const auto pastEnd = [&] { return Fail(error, "value runs past the end of its record"); };
-    // A scalar of type T, made into a value by `make`.
-    const auto scalar = [&]<typename T>(Value (*make)(T)) {
+    // A scalar stored as a T, kept as an integer or a real.
+    const auto scalar = [&]<typename T>(T) {
       if (!need(sizeof(T))) return pastEnd();
-      node.values.push_back(make(Load<T>(cursor)));
+      if constexpr (std::is_floating_point_v<T>) {
+        Value::AppendReal(node.values, type, Load<T>(cursor));
+      } else {
+        Value::AppendInteger(node.values, type, Load<T>(cursor));
+      }
       cursor += sizeof(T);
       return true;
     };
     switch (type) {
-      case ValueType::Bool:
-        return scalar(&Value::Char);
+      case ValueType::Bool:  // the stored byte
       case ValueType::UInt8:
-        return scalar(&Value::UInt8);
+        return scalar(std::uint8_t{});
       case ValueType::Int16:
-        return scalar(&Value::Int16);
+        return scalar(std::int16_t{});
       case ValueType::Int32:
-        return scalar(&Value::Int32);
+        return scalar(std::int32_t{});
       case ValueType::Float32:
-        return scalar(&Value::Float32);
+        return scalar(float{});
       case ValueType::Int64:
-        return scalar(&Value::Int64);
+        return scalar(std::int64_t{});
       case ValueType::Float64:
-        return scalar(&Value::Float64);
+        return scalar(double{});
       case ValueType::String:
       case ValueType::Raw: {
         if (!need(binary::kTextHeaderSize)) return pastEnd();
         const std::uint32_t length = Load<std::uint32_t>(cursor);
         if (left - binary::kTextHeaderSize < length) return pastEnd();
         const auto* p = bytes_.data() + cursor + binary::kTextHeaderSize;
-        if (type == ValueType::String) {
-          node.values.push_back(
-              Value::String(std::string(reinterpret_cast<const char*>(p), length)));
-        } else {
-          node.values.push_back(Value::Raw(std::vector<std::uint8_t>(p, p + length)));
-        }
+        Value::AppendText(node.values, type, std::string(reinterpret_cast<const char*>(p), length));
         cursor += binary::kTextHeaderSize + std::size_t{length};
         return true;
       }
@@ -233,7 +236,7 @@ class BinaryReader {
           packed = PackedArray::Own(packed.count, packed.encoding,
                                     std::vector<std::uint8_t>(p, p + stored));
         }
-        node.values.push_back(Value::Packed(type, std::move(packed)));
+        Value::AppendPacked(node.values, type, std::move(packed));
         cursor += binary::kArrayHeaderSize + std::size_t{stored};
         return true;
       }
@@ -262,6 +265,7 @@ class BinaryReader {
   std::shared_ptr<const void> owner_;  // null: arrays copy their bytes
   const DocumentLimits& limits_;
   std::uint32_t version_ = 0;
+  std::size_t headerSize_ = 0;  // of a record, by the version
   bool wide_ = false;
   bool bigEndian_ = false;
 };

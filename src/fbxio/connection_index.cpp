@@ -22,14 +22,19 @@ ConnectionIndex::Range ConnectionIndex::Side::Of(ObjectId id) const {
 
 void ConnectionIndex::Build(const std::vector<Connection>& connections) {
   const auto build = [&](Side& side, auto key) {
-    std::vector<std::uint32_t> order(connections.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return key(connections[x]) < key(connections[y]);
-    });
-    side.ids.resize(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) side.ids[i] = key(connections[order[i]]);
-    side.positions = std::move(order);
+    // By id, and the positions of one id in list order: the pairs sort as
+    // they stand, without reaching back into the connections.
+    std::vector<std::pair<ObjectId, std::uint32_t>> entries(connections.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      entries[i] = {key(connections[i]), static_cast<std::uint32_t>(i)};
+    }
+    std::sort(entries.begin(), entries.end());
+    side.ids.resize(entries.size());
+    side.positions.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      side.ids[i] = entries[i].first;
+      side.positions[i] = entries[i].second;
+    }
     side.recent.clear();
   };
   build(byChild_, [](const Connection& c) { return c.child; });

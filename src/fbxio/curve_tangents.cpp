@@ -210,12 +210,11 @@ float Narrowed(double slope) {
   return std::isfinite(f) ? f : 0.0f;
 }
 
-SegmentShape ShapeOf(const std::vector<CurveKey>& keys, std::size_t k) {
-  const CurveKey& key = keys[k];
+// The shape of the segment that key k starts, from the slopes of its two ends.
+SegmentShape ShapeOf(const CurveKey& key, const Sides& start, const Sides* end) {
   SegmentShape shape;
-  if (!IsCubic(key)) return shape;  // only a cubic segment has a shape
-  shape.rightSlope = Narrowed(SlopesOf(keys, k).right);
-  if (k + 1 < keys.size()) shape.nextLeftSlope = Narrowed(SlopesOf(keys, k + 1).left);
+  shape.rightSlope = Narrowed(start.right);
+  if (end != nullptr) shape.nextLeftSlope = Narrowed(end->left);
   shape.rightWeight = static_cast<float>(Weight(key, key_flags::kWeightedRight, 0));
   shape.nextLeftWeight =
       static_cast<float>(Weight(key, key_flags::kWeightedNextLeft, kNextLeftWeightShift));
@@ -223,7 +222,24 @@ SegmentShape ShapeOf(const std::vector<CurveKey>& keys, std::size_t k) {
 }
 
 void DeriveRange(std::vector<CurveKey>& keys, std::size_t first, std::size_t end) {
-  for (std::size_t k = first; k < end && k < keys.size(); ++k) keys[k].shape = ShapeOf(keys, k);
+  end = std::min(end, keys.size());
+  // A key's slopes serve the segment it ends and the one it starts: each is
+  // worked out once for a run of cubic keys.
+  Sides slopes;
+  bool slopesOfK = false;
+  for (std::size_t k = first; k < end; ++k) {
+    CurveKey& key = keys[k];
+    if (!IsCubic(key)) {  // only a cubic segment has a shape
+      key.shape = SegmentShape{};
+      slopesOfK = false;
+      continue;
+    }
+    if (!slopesOfK) slopes = SlopesOf(keys, k);
+    const Sides start = slopes;
+    slopesOfK = k + 1 < keys.size();
+    if (slopesOfK) slopes = SlopesOf(keys, k + 1);
+    key.shape = ShapeOf(key, start, slopesOfK ? &slopes : nullptr);
+  }
 }
 
 }  // namespace

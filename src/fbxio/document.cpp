@@ -203,11 +203,6 @@ std::string_view Value::AsText() const {
   return {};
 }
 
-std::string Value::TakeText() {
-  if (auto* s = std::get_if<std::string>(&data_)) return std::move(*s);
-  return {};
-}
-
 std::size_t Value::ArraySize() const {
   return std::visit(
       [](const auto& d) -> std::size_t {

@@ -96,6 +96,28 @@ class Value {
   }
   static Value Packed(ValueType type, PackedArray packed) { return {type, std::move(packed)}; }
 
+  // What the factory of `type` makes of the argument, built at the end of the
+  // list rather than moved there: a move costs as much as making the value,
+  // and readers add one for every value of a file. Integers suit Bool (the
+  // stored byte, as Char), UInt8, Int16, Int32 and Int64, reals Float32 and
+  // Float64, text String and Raw, packed arrays the array types; a type that
+  // does not suit is taken as Int64, Float64, String or a byte array.
+  static Value& AppendInteger(std::vector<Value>& list, ValueType type, std::int64_t v) {
+    return list.emplace_back(InPlace{}, HoldsInteger(type) ? type : ValueType::Int64, v);
+  }
+  static Value& AppendReal(std::vector<Value>& list, ValueType type, double v) {
+    const bool isReal = type == ValueType::Float32 || type == ValueType::Float64;
+    return list.emplace_back(InPlace{}, isReal ? type : ValueType::Float64, v);
+  }
+  static Value& AppendText(std::vector<Value>& list, ValueType type, std::string text) {
+    const bool isText = type == ValueType::String || type == ValueType::Raw;
+    return list.emplace_back(InPlace{}, isText ? type : ValueType::String, std::move(text));
+  }
+  static Value& AppendPacked(std::vector<Value>& list, ValueType type, PackedArray packed) {
+    return list.emplace_back(InPlace{}, IsArrayType(type) ? type : ValueType::CharArray,
+                             std::move(packed));
+  }
+
   ValueType type() const { return type_; }
   bool IsArray() const { return IsArrayType(type_); }
   bool IsNumber() const;
@@ -110,8 +132,12 @@ class Value {
   double AsDouble() const;
   // String and raw bytes; anything else reads as "".
   std::string_view AsText() const;
-  // Moves the text out (the value is left holding "").
-  std::string TakeText();
+  // Moves the text out (the value is left holding ""). Inline, as a load
+  // takes the four texts of every property.
+  std::string TakeText() {
+    if (auto* s = std::get_if<std::string>(&data_)) return std::move(*s);
+    return {};
+  }
 
   // Number of array elements (0 for scalars), without decoding.
   std::size_t ArraySize() const;
@@ -135,6 +161,20 @@ class Value {
   std::span<const std::uint8_t> ElementBytes() const;
 
  private:
+  // Lets the Append functions, and nothing else, reach the constructor below.
+  struct InPlace {
+    explicit InPlace() = default;
+  };
+
+ public:
+  template <typename T>
+  Value(InPlace, ValueType type, T&& v) : Value(type, std::forward<T>(v)) {}
+
+ private:
+  static bool HoldsInteger(ValueType type) {
+    return type == ValueType::Bool || type == ValueType::UInt8 || type == ValueType::Int16 ||
+           type == ValueType::Int32 || type == ValueType::Int64;
+  }
   using Data = std::variant<std::int64_t, double, std::string, std::vector<double>,
                             std::vector<float>, std::vector<std::int32_t>,
                             std::vector<std::int64_t>, std::vector<std::uint8_t>, PackedArray>;

@@ -45,7 +45,7 @@ void Scene::MergeTemplates(const Scene& other) {
 }
 
 const PropertyList* Scene::DefaultTemplateFor(const Object& object) const {
-  const std::string templateClass = TemplateClassOf(object);
+  const std::string_view templateClass = TemplateClassOf(object);
   return templateClass.empty() ? nullptr : Template(object.element, templateClass);
 }
 

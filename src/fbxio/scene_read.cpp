@@ -141,18 +141,18 @@ struct Scene::FileReader {
     object->element = std::move(record.name);
     SplitName(record.values[1].AsText(), object->name, object->classTag);
     if (record.values.size() > 2) object->subclass = record.values[2].TakeText();
-    if (object->id == kRootNodeId || scene.byId_.count(object->id) != 0) {
+    // Claimed before the object is complete: a failure below fails the whole
+    // load, and the scene with its table is dropped.
+    if (object->id == kRootNodeId || !scene.byId_.try_emplace(object->id, object.get()).second) {
       error = "two objects share the id " + std::to_string(object->id);
       return false;
     }
-    object->records.reserve(record.children.size());
-    for (Node& child : record.children) {
+    object->records = std::move(record.children);
+    for (Node& child : object->records) {
       if (child.name == "Properties70" && object->properties.entries().empty()) {
         TakeProperties(child, object->properties);
         // Where the properties stood among the records, for writing them back there.
-        object->records.push_back(Node{"Properties70", {}, {}});
-      } else {
-        object->records.push_back(std::move(child));
+        child = Node{"Properties70", {}, {}};
       }
     }
     if (object->element == "AnimationCurve") {
@@ -163,7 +163,6 @@ struct Scene::FileReader {
       }
     }
     object->defaults = scene.DefaultTemplateFor(*object);
-    scene.byId_[object->id] = object.get();
     scene.objects_.push_back(std::move(object));
     return true;
   }
@@ -173,11 +172,12 @@ struct Scene::FileReader {
   static void ReadConnections(const Node& connections, Scene& scene) {
     scene.connections_.reserve(scene.connections_.size() + connections.children.size());
     for (const Node& record : connections.children) {
-      Connection c;
-      if (!ParseConnection(record, c)) continue;
-      if (scene.Find(c.child) == nullptr || scene.Find(c.parent) == nullptr) continue;
-      if (c.child == c.parent) continue;
-      scene.connections_.push_back(std::move(c));
+      // Read where it is kept, and dropped again when it leads nowhere.
+      Connection& c = scene.connections_.emplace_back();
+      if (!ParseConnection(record, c) || c.child == c.parent || scene.Find(c.child) == nullptr ||
+          scene.Find(c.parent) == nullptr) {
+        scene.connections_.pop_back();
+      }
     }
     scene.index_.Invalidate();
   }

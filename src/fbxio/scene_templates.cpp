@@ -114,7 +114,7 @@ bool IsSkeletonSubclass(std::string_view subclass) {
 
 }  // namespace
 
-std::string TemplateClassOf(const Object& object) {
+std::string_view TemplateClassOf(const Object& object) {
   const std::string_view e = object.element;
   if (e == "Model") return "FbxNode";
   if (e == "AnimationStack") return "FbxAnimStack";

@@ -24,7 +24,7 @@ struct Scene::Templates {
 };
 
 // The template class an object's properties come from ("" when none).
-std::string TemplateClassOf(const Object& object);
+std::string_view TemplateClassOf(const Object& object);
 
 // Templates for the classes this layer evaluates or creates.
 const std::vector<PropertyTemplate>& BuiltInTemplates();

@@ -191,7 +191,7 @@ bool Scene::ToDocument(Document& out, std::string& error) const {
         }
       }
       if (chosen == nullptr) {
-        const std::string templateClass = TemplateClassOf(*first);
+        const std::string_view templateClass = TemplateClassOf(*first);
         for (const PropertyTemplate& t : BuiltInTemplates()) {
           if (t.element == element && t.templateClass == templateClass) chosen = &t;
         }

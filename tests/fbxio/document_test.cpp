@@ -228,6 +228,47 @@ TEST(FbxDocument, NestedListsCloseWithNullRecords) {
   EXPECT_EQ(back.nodes[0].children[0].children[0].First().AsText(), "x");
 }
 
+// Values appended in place are the factories' values; a type that does not
+// suit the argument falls back to the widest of its kind.
+TEST(FbxDocument, AppendedValuesEqualTheFactories) {
+  std::vector<Value> appended;
+  Value::AppendInteger(appended, ValueType::Bool, 'Y');
+  Value::AppendInteger(appended, ValueType::Bool, 0);
+  Value::AppendInteger(appended, ValueType::UInt8, 200);
+  Value::AppendInteger(appended, ValueType::Int16, -7);
+  Value::AppendInteger(appended, ValueType::Int32, 1 << 30);
+  Value::AppendInteger(appended, ValueType::Int64, std::int64_t{1} << 40);
+  Value::AppendReal(appended, ValueType::Float32, static_cast<float>(0.1));
+  Value::AppendReal(appended, ValueType::Float64, 0.1);
+  Value::AppendText(appended, ValueType::String, "LimbNode");
+  Value::AppendText(appended, ValueType::Raw, std::string("\0\xff", 2));
+  Value::AppendInteger(appended, ValueType::String, 5);
+  Value::AppendReal(appended, ValueType::Int32, 2.5);
+  Value::AppendText(appended, ValueType::Float64, "text");
+  const std::vector<Value> made = {
+      Value::Char('Y'),      Value::Char(0),        Value::UInt8(200),
+      Value::Int16(-7),      Value::Int32(1 << 30), Value::Int64(std::int64_t{1} << 40),
+      Value::Float32(0.1f),  Value::Float64(0.1),   Value::String("LimbNode"),
+      Value::Raw({0, 0xff}), Value::Int64(5),       Value::Float64(2.5),
+      Value::String("text")};
+  ASSERT_EQ(appended.size(), made.size());
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(appended[i].type(), made[i].type());
+    EXPECT_EQ(appended[i].RawChar(), made[i].RawChar());
+    EXPECT_EQ(appended[i].AsInt(), made[i].AsInt());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(appended[i].AsDouble()),
+              std::bit_cast<std::uint64_t>(made[i].AsDouble()));
+    EXPECT_EQ(appended[i].AsText(), made[i].AsText());
+  }
+  std::vector<double> read;
+  Value::AppendPacked(appended, ValueType::Float64Array,
+                      PackedArray::Own(2, PackedArray::kPlain, std::vector<std::uint8_t>(16, 0)));
+  ASSERT_TRUE(appended.back().IsPacked());
+  ASSERT_TRUE(appended.back().ReadDoubles(read));
+  EXPECT_EQ(read, std::vector<double>(2, 0.0));
+}
+
 TEST(FbxDocument, ArraysStayPackedUntilRead) {
   std::vector<double> values(1000);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.5 * static_cast<double>(i);
