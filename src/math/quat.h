@@ -66,9 +66,11 @@ inline Quat ScaledDown(const Quat& q) {
 inline Quat Normalized(const Quat& q) {
   const double s = NormSquared(q);
   if (s == 0.0) return q;
-  if (std::isinf(s)) return Normalized(ScaledDown(q));
-  const double n = std::sqrt(s);
-  return q / n;
+  if (std::isinf(s)) [[unlikely]] {
+    const Quat d = ScaledDown(q);
+    return d / std::sqrt(NormSquared(d));
+  }
+  return q / std::sqrt(s);
 }
 
 // The inner product and the unit quaternion as the matrix type forms them:
@@ -85,7 +87,10 @@ inline double DotLastToFirst(const Quat& a, const Quat& b) {
 inline Quat NormalizedLastToFirst(const Quat& q) {
   const double s = DotLastToFirst(q, q);
   if (s == 0.0) return q;
-  if (std::isinf(s)) return NormalizedLastToFirst(ScaledDown(q));
+  if (std::isinf(s)) [[unlikely]] {
+    const Quat d = ScaledDown(q);
+    return d / std::sqrt(DotLastToFirst(d, d));
+  }
   return q / std::sqrt(s);
 }
 
