@@ -76,6 +76,10 @@ void FbxLoadAgainstAssimp(benchmark::State& state) {
     return;
   }
   bool allLoaded = true;
+  // One load by each before the clock runs, so that neither pays for reading
+  // the files from the disk into the system's cache.
+  OurSeconds(files, allLoaded);
+  AssimpSeconds(files, allLoaded);
   double ours = 0.0, assimp = 0.0;
   for (auto _ : state) {
     const double s = OurSeconds(files, allLoaded);
