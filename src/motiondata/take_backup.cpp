@@ -17,12 +17,31 @@ bool Finite(const Block& block) {
   return true;
 }
 
-bool Finite(const BodyFrame& f) {
-  return Finite(f.segmentQuat) && Finite(f.jointPos) && Finite(f.contactPoints) &&
-         Finite(f.rootVelocity);
+// The groups of fields that a change writes, each named once; the frames and
+// the backup's states name them alike.
+template <typename T>
+bool PositionsFinite(const T& s) {
+  return Finite(s.jointPos) && Finite(s.contactPoints) && Finite(s.rootVelocity);
 }
 
-bool Finite(const HandFrame& f) { return Finite(f.wristPos) && Finite(f.jointQuat); }
+template <typename T>
+bool TurnsFinite(const T& s) {
+  return Finite(s.segmentQuat);
+}
+
+template <typename T>
+bool WristFinite(const T& s) {
+  return Finite(s.wristPos);
+}
+
+template <typename T>
+bool HandTurnsFinite(const T& s) {
+  return Finite(s.jointQuat);
+}
+
+bool Finite(const BodyFrame& f) { return TurnsFinite(f) && PositionsFinite(f); }
+
+bool Finite(const HandFrame& f) { return WristFinite(f) && HandTurnsFinite(f); }
 
 bool Finite(const FaceFrame& f) { return Finite(f.weights); }
 
@@ -110,26 +129,6 @@ bool EveryState(const std::vector<State>& states, Test test) {
   return true;
 }
 
-template <typename T>
-bool PositionsFinite(const T& s) {
-  return Finite(s.jointPos) && Finite(s.contactPoints) && Finite(s.rootVelocity);
-}
-
-template <typename T>
-bool TurnsFinite(const T& s) {
-  return Finite(s.segmentQuat);
-}
-
-template <typename T>
-bool WristFinite(const T& s) {
-  return Finite(s.wristPos);
-}
-
-template <typename T>
-bool HandTurnsFinite(const T& s) {
-  return Finite(s.jointQuat);
-}
-
 bool FixedPartFinite(const MotionData& md) {
   return std::isfinite(md.frequency) && Finite(md.bodyRefPos) && Finite(md.rightHandRefPos) &&
          Finite(md.leftHandRefPos);
@@ -213,7 +212,7 @@ bool TakeBackup::HeldFiniteValues(const MotionData& md) const {
   }
   // What the change does not write is as it was.
   const std::ptrdiff_t n = FrameCount(md);
-  if (!EveryFrame(md.face, n, [](const FaceFrame& f) { return Finite(f.weights); })) return false;
+  if (!FramesFinite(md.face, n)) return false;
   if (turns) return true;
   if (!EveryFrame(md.body, n, TurnsFinite<BodyFrame>)) return false;
   for (const HandFrame* hand : {md.rightHand, md.leftHand}) {
