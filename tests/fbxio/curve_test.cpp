@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "fbxio/anim_curve.h"
 #include "fbxio/animation.h"
@@ -568,23 +566,12 @@ struct ToolValue {
   double value = 0.0;
 };
 
+// Columns: node, property, channel, seconds, value.
 std::vector<ToolValue> ReadToolCsv(const std::string& path) {
   std::vector<ToolValue> rows;
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);  // header
-  while (std::getline(file, line)) {
-    std::stringstream s(line);
-    ToolValue row;
-    std::string cell;
-    std::getline(s, row.node, ',');
-    std::getline(s, row.property, ',');
-    std::getline(s, row.channel, ',');
-    std::getline(s, cell, ',');
-    row.seconds = std::stod(cell);
-    std::getline(s, cell, ',');
-    row.value = std::stod(cell);
-    rows.push_back(row);
+  for (const std::vector<std::string>& cells : testing::CsvRows(path)) {
+    rows.push_back(
+        {cells.at(0), cells.at(1), cells.at(2), std::stod(cells.at(3)), std::stod(cells.at(4))});
   }
   return rows;
 }

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "fbxio/animation.h"
 #include "fbxio/fbx_time.h"
@@ -26,25 +24,14 @@ struct WorldRow {
   double m[3][4] = {};
 };
 
+// Columns: node, seconds, then the 3 x 4 matrix by rows.
 std::vector<WorldRow> ReadWorldCsv(const std::string& path) {
   std::vector<WorldRow> rows;
-  std::ifstream file(path);
-  std::string line;
-  std::getline(file, line);  // header
-  while (std::getline(file, line)) {
-    std::stringstream s(line);
-    WorldRow row;
-    std::string cell;
-    std::getline(s, row.node, ',');
-    std::getline(s, cell, ',');
-    row.seconds = std::stod(cell);
-    for (auto& r : row.m) {
-      for (double& v : r) {
-        std::getline(s, cell, ',');
-        v = std::stod(cell);
-      }
-    }
-    rows.push_back(row);
+  for (const std::vector<std::string>& cells : testing::CsvRows(path)) {
+    WorldRow& row = rows.emplace_back();
+    row.node = cells.at(0);
+    row.seconds = std::stod(cells.at(1));
+    for (std::size_t i = 0; i < 12; ++i) row.m[i / 4][i % 4] = std::stod(cells.at(2 + i));
   }
   return rows;
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,20 @@ inline std::vector<std::string> EvaluatedSampleFiles() {
   const std::vector<std::string> more = FbxFilesIn(AnimationSampleFolder());
   files.insert(files.end(), more.begin(), more.end());
   return files;
+}
+
+// The cells of each line of a CSV file beside a sample, after its header line.
+inline std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  std::ifstream file(path);
+  std::string line;
+  std::getline(file, line);  // header
+  while (std::getline(file, line)) {
+    std::stringstream s(line);
+    std::vector<std::string>& cells = rows.emplace_back();
+    for (std::string cell; std::getline(s, cell, ',');) cells.push_back(cell);
+  }
+  return rows;
 }
 
 inline std::string TempPath(const std::string& name) {
